@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class DocumentImportManager;
+class ImportDocumentSheet;
+class MedbitStore;
+class QMessageBox;
+class QWidget;
+class SmartTimelinePreviewView;
+
+// What the main window shows of its document import: the import sheet when asked for, the review while
+// the manager presents one, and the "Import Failed" alert while the manager holds an error. The alert
+// shows on the next event-loop turn over whichever dialog is then top-most; an error raised while the
+// review is open is shown in red there, and its alert waits until the review has closed. Both sheets are
+// children of the window, never of each other.
+class ImportPresenter final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ImportPresenter(DocumentImportManager *manager, MedbitStore *store, QWidget *window);
+
+    void openImportSheet();
+
+private:
+    void onReviewPresentedChanged(bool presented);
+    void onReviewClosed();
+    void onActiveErrorChanged();
+    void showAlertLater();
+    void showAlert();
+    void onAlertDismissed();
+
+    DocumentImportManager *m_manager = nullptr;
+    MedbitStore *m_store = nullptr;
+    QWidget *m_window = nullptr;
+    QPointer<ImportDocumentSheet> m_importSheet;
+    QPointer<SmartTimelinePreviewView> m_review;
+    QPointer<QMessageBox> m_alert;
+    bool m_alertWaitsForReview = false;
+};

@@ -43,6 +43,11 @@ SavingChangesDialog::SavingChangesDialog(QWidget *parent) : QDialog(parent)
     });
 }
 
+void SavingChangesDialog::showSigningOut()
+{
+    m_text->setText(tr("Signing out…"));
+}
+
 void SavingChangesDialog::showFailure(const QString &description)
 {
     m_text->setText(tr("A change could not be saved, so Vantorelle did not quit."));

@@ -4,7 +4,8 @@
 
 class QLabel;
 
-// Shown while the program waits to quit until the changes still on their way to the service have ended. It
+// Shown while the program waits to quit until the changes still on their way to the service, and a sign-out
+// asked for, have ended. It
 // blocks nothing: the windows stay usable. "Quit Now" leaves the changes (they are cut off) and quits at
 // once; "Cancel" (or Escape) keeps the program running. A change that fails meanwhile is shown here and the
 // program stays, so that nothing is lost in silence.
@@ -15,6 +16,8 @@ class SavingChangesDialog final : public QDialog
 public:
     explicit SavingChangesDialog(QWidget *parent = nullptr);
 
+    // The changes have ended; a sign-out asked for is still on its way.
+    void showSigningOut();
     void showFailure(const QString &description);
 
 Q_SIGNALS:

@@ -191,6 +191,8 @@ void SettingsView::closeOnSignOut(bool isAuthenticated)
         return;
     if (m_changePasswordSheet)
         m_changePasswordSheet->deleteLater();
+    // A stopped sign-out's "still signed in" would be false by now, and shown again at the next sign-in.
+    FormKit::setCaptionText(m_signOutError, QString());
     close();
 }
 

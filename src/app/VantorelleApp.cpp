@@ -5,6 +5,7 @@
 #include "SettingsView.h"
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
+#include "net/Keychain.h"
 #include "platform/UpdaterController.h"
 #include "records/PatientStore.h"
 
@@ -13,7 +14,8 @@
 #include <QTimer>
 
 VantorelleApp::VantorelleApp(Keychain *keychain, MainContentFactory mainContent, QObject *parent)
-    : QObject(parent), m_mainContent(std::move(mainContent)), m_authManager(std::make_unique<AuthManager>(keychain))
+    : QObject(parent), m_keychain(keychain), m_mainContent(std::move(mainContent)),
+      m_authManager(std::make_unique<AuthManager>(keychain))
 {
     connect(m_authManager.get(), &AuthManager::isAuthenticatedChanged, this,
             &VantorelleApp::returnFromSettingsOnSignOut);
@@ -103,21 +105,20 @@ SavingChangesDialog *VantorelleApp::savingChangesDialog() const
 
 void VantorelleApp::quit()
 {
-    if (APIClient::shared().changes().count() == 0) {
+    if (!isAnythingOnItsWay()) {
         QCoreApplication::quit();
         return;
     }
-    quitWhenSaved(nullptr);
+    leaveWhenDone(nullptr);
 }
 
 // The close of the last window ends the program: with a change still on its way it waits, as Quit does.
 bool VantorelleApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Close || m_isLeavingChanges || APIClient::shared().changes().count() == 0 ||
-        !isLastWindow(watched))
+    if (event->type() != QEvent::Close || m_isLeavingChanges || !isAnythingOnItsWay() || !isLastWindow(watched))
         return false;
     event->ignore();
-    quitWhenSaved(qobject_cast<QWidget *>(watched));
+    leaveWhenDone(qobject_cast<QWidget *>(watched));
     return true;
 }
 
@@ -130,32 +131,74 @@ bool VantorelleApp::isLastWindow(const QObject *closing) const
     return !m_settingsView || m_settingsView == closing || !m_settingsView->isVisible();
 }
 
-QCoro::Task<> VantorelleApp::quitWhenSaved(QPointer<QWidget> closing)
+bool VantorelleApp::isChangeOrSignOutOnItsWay() const
+{
+    return APIClient::shared().changes().count() > 0 || m_authManager->isSigningOut();
+}
+
+// A sign-out's last step, deleting the stored password, is a write of the keychain that the exit would cut.
+bool VantorelleApp::isAnythingOnItsWay() const
+{
+    return isChangeOrSignOutOnItsWay() || m_keychain->isWriting();
+}
+
+QCoro::Task<> VantorelleApp::leaveWhenDone(QPointer<QWidget> closing)
 {
     if (m_savingChanges) {
         m_savingChanges->raise();
         m_savingChanges->activateWindow();
         co_return;
     }
+    const QPointer<VantorelleApp> self(this);
+    if (isChangeOrSignOutOnItsWay() && !co_await awaitChangesAndSignOuts(closing))
+        co_return;
+    if (!self)
+        co_return;
+    co_await m_keychain->written();
+    if (self)
+        finishQuit(closing);
+}
+
+QCoro::Task<bool> VantorelleApp::awaitChangesAndSignOuts(QPointer<QWidget> closing)
+{
     const QPointer<SavingChangesDialog> dialog = new SavingChangesDialog;
     m_savingChanges = dialog;
     const QPointer<VantorelleApp> self(this);
-    connect(dialog, &SavingChangesDialog::quitNowChosen, this, [this, closing] {
-        m_isLeavingChanges = true;
-        finishQuit(closing);
-    });
+    connect(dialog, &SavingChangesDialog::quitNowChosen, this, [this, closing] { leaveNow(closing); });
     dialog->show();
-    ChangesInFlight::Settling settling = APIClient::shared().changes().settled();
-    const std::optional<QString> failure = co_await settling;
-    // Cancelled, or left with "Quit Now", meanwhile.
-    if (!self || !dialog)
-        co_return;
-    if (failure) {
-        dialog->showFailure(*failure);
-        co_return;
+    // A sign-out and a quit that wait for the same changes wake in the same turn: the sign-out's own request
+    // then goes out, and the program leaves only once it has ended the session.
+    while (isChangeOrSignOutOnItsWay()) {
+        ChangesInFlight::Settling changes = APIClient::shared().changes().settled();
+        std::optional<QString> failure = co_await changes;
+        if (self && dialog && !failure && m_authManager->isSigningOut()) {
+            dialog->showSigningOut();
+            ChangesInFlight::Settling signOuts = m_authManager->signOutsSettled();
+            failure = co_await signOuts;
+        }
+        // Cancelled, or left with "Quit Now", meanwhile.
+        if (!self || !dialog)
+            co_return false;
+        if (failure) {
+            dialog->showFailure(*failure);
+            co_return false;
+        }
     }
     dialog->close();
-    finishQuit(closing);
+    co_return true;
+}
+
+QCoro::Task<> VantorelleApp::leaveNow(QPointer<QWidget> closing)
+{
+    m_isLeavingChanges = true;
+    // The user asked to be signed out: the next start must not sign in again, even if the service never
+    // hears of it.
+    if (m_authManager->isSigningOut())
+        m_authManager->clearSession();
+    const QPointer<VantorelleApp> self(this);
+    co_await m_keychain->written();
+    if (self)
+        finishQuit(closing);
 }
 
 void VantorelleApp::finishQuit(const QPointer<QWidget> &closing)

@@ -44,10 +44,11 @@ public:
     MainWindow *openNewWindow();
     // Only while signed in; the window closes at sign-out.
     void showSettings();
-    // Quits, once no change to the service is on its way any more (a process that exits cuts them off).
-    // Meanwhile the saving dialog shows; closing the last window waits the same way.
+    // Quits, once no change to the service and no sign-out is on its way any more (a process that exits cuts
+    // them off), and the keychain has what it was given. Meanwhile the saving dialog shows; closing the last
+    // window waits the same way.
     void quit();
-    // Null unless a quit waits for changes.
+    // Null unless a quit waits for changes or a sign-out.
     SavingChangesDialog *savingChangesDialog() const;
 
 protected:
@@ -56,10 +57,19 @@ protected:
 private:
     void returnFromSettingsOnSignOut(bool isAuthenticated);
     bool isLastWindow(const QObject *closing) const;
-    // Quits, or closes `closing` when it is a window, as soon as the changes in flight have ended well.
-    QCoro::Task<> quitWhenSaved(QPointer<QWidget> closing);
+    bool isChangeOrSignOutOnItsWay() const;
+    bool isAnythingOnItsWay() const;
+    // Quits, or closes `closing` when it is a window, as soon as the changes and sign-outs in flight have
+    // ended well and the keychain is written.
+    QCoro::Task<> leaveWhenDone(QPointer<QWidget> closing);
+    // With the saving dialog: true once nothing is on its way, false when the user chose otherwise or a change
+    // failed (the dialog then says so).
+    QCoro::Task<bool> awaitChangesAndSignOuts(QPointer<QWidget> closing);
+    // "Quit Now": the changes are left, but a sign-out asked for still ends the session here.
+    QCoro::Task<> leaveNow(QPointer<QWidget> closing);
     void finishQuit(const QPointer<QWidget> &closing);
 
+    Keychain *m_keychain = nullptr;
     MainContentFactory m_mainContent;
     std::unique_ptr<AuthManager> m_authManager;
     std::unique_ptr<PatientStore> m_patientStore;

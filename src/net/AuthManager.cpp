@@ -190,13 +190,19 @@ QCoro::Task<> AuthManager::registerAccount(QString fullName, QString email, QStr
 QCoro::Task<> AuthManager::logout()
 {
     const QPointer<AuthManager> self(this);
+    const std::shared_ptr<ChangesInFlight> signOuts = m_signOuts;
+    ChangesInFlight::Hold signingOut = signOuts->hold();
     // A change that reached the service after the sign-out would be refused, and nothing would send it again.
     ChangesInFlight::Settling settling = APIClient::shared().changes().settled();
     const std::optional<QString> failure = co_await settling;
-    if (failure)
-        throw ChangeFailure(*failure);
     if (!self)
         co_return;
+    // Still signed in, the user can try the change again; a session that ended meanwhile is signed out below.
+    if (failure && m_isAuthenticated) {
+        const ChangeFailure stopped(*failure);
+        signingOut.fail(stopped);
+        throw stopped;
+    }
     if (const std::optional<QString> userID = currentUserID()) {
         APIRequest request{.method = HTTPMethod::POST, .path = u"/auth/userLogout"_s};
         request.setJSONBody({{u"userId"_s, *userID}});

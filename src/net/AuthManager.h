@@ -2,8 +2,10 @@
 
 #include "AuthModels.h"
 #include "AuthTokenProviding.h"
+#include "ChangesInFlight.h"
 #include "Generation.h"
 
+#include <memory>
 #include <optional>
 
 class Keychain;
@@ -39,8 +41,14 @@ public:
     QCoro::Task<> registerAccount(QString fullName, QString email, QString password);
     // Lets every change to the service still on its way end first (the program's, whatever window made it),
     // then posts the sign-out and ends the session whatever the service answers. When a change fails while
-    // the sign-out waits, the session stays and ChangeFailure with that change's text is thrown.
+    // the sign-out waits, the session stays and ChangeFailure with that change's text is thrown; a change that
+    // failed because the session had ended meanwhile does not stop it.
     QCoro::Task<> logout();
+    // From the call of logout() until the session has ended or a failure stopped it. A program that leaves
+    // meanwhile waits for the sign-outs to settle (a stopped one tells its failure), or the session would
+    // outlive the program.
+    bool isSigningOut() const { return m_signOuts->count() > 0; }
+    ChangesInFlight::Settling signOutsSettled() { return m_signOuts->settled(); }
     QCoro::Task<> updatePassword(QString currentPassword, QString newPassword);
     QCoro::Task<> forgotPassword(QString email);
 
@@ -65,4 +73,6 @@ private:
     std::optional<QString> m_refreshTokenValue;
     // Advanced only by clearSession: a reply that arrives for an ended session installs nothing.
     Generation m_sessions;
+    // Shared with each sign-out under way, which holds it to its end even if the manager goes first.
+    std::shared_ptr<ChangesInFlight> m_signOuts = std::make_shared<ChangesInFlight>();
 };

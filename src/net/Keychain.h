@@ -7,7 +7,9 @@
 #include <optional>
 
 // The two stored credentials, one item per service name. Saves and deletes are fire-and-forget and keep
-// their order; failures are silent; a load that cannot read anything yields nullopt.
+// their order; failures are silent; a load that cannot read anything yields nullopt. A save or delete reaches
+// the store only some time after the call: a program that leaves first awaits written(), or the delete of a
+// signed-out password may never happen.
 class Keychain
 {
 public:
@@ -19,4 +21,8 @@ public:
     virtual void save(const QString &value, const QString &service) = 0;
     virtual QCoro::Task<std::optional<QString>> load(QString service) = 0;
     virtual void remove(const QString &service) = 0;
+    // Whether a save or delete has not reached the store yet.
+    virtual bool isWriting() const = 0;
+    // Resumes once every save and delete started so far has reached the store (or failed).
+    virtual QCoro::Task<> written() = 0;
 };

@@ -2,6 +2,10 @@
 
 #include "net/Keychain.h"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace QKeychain
 {
 class Job;
@@ -11,14 +15,22 @@ class Job;
 // stored under its service name, with the same name as its key. Without a running Secret Service the
 // jobs fail: saves are lost and loads find nothing; there is never a plain-text fallback.
 // QtKeychain runs jobs one at a time in the order they were started, so saves and removes keep their
-// order, and a load started after a save reads the saved value.
+// order, a load started after a save reads the saved value, and the last write to end is the last started.
 class SecretServiceKeychain final : public Keychain
 {
 public:
+    SecretServiceKeychain();
+
     void save(const QString &value, const QString &service) override;
     QCoro::Task<std::optional<QString>> load(QString service) override;
     void remove(const QString &service) override;
+    bool isWriting() const override;
+    QCoro::Task<> written() override;
 
 private:
     static void prepare(QKeychain::Job *job, const QString &service);
+    void startWrite(QKeychain::Job *job);
+
+    // Shared with the jobs' handlers, which may run after the keychain has gone.
+    std::shared_ptr<QPointer<QKeychain::Job>> m_lastWrite;
 };

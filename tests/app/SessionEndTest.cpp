@@ -20,6 +20,7 @@
 #include "mainwindow/entry/AttachmentUpload.h"
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
+#include "net/Keychain.h"
 #include "platform/MemoryKeychain.h"
 #include "records/MedbitLibrary.h"
 #include "records/MedbitStore.h"
@@ -109,6 +110,9 @@ private Q_SLOTS:
     void closingTheLastWindow_waitsForAChangeOnItsWay_thenCloses();
     void savingDialog_quitNowLeavesTheChange_cancelKeepsTheProgram_data();
     void savingDialog_quitNowLeavesTheChange_cancelKeepsTheProgram();
+    void signOut_thatTheEndedSessionStopped_leavesNoCaptionForTheNextSignIn();
+    void leavingWhileSigningOut_leavesTheAccountSignedOut_data();
+    void leavingWhileSigningOut_leavesTheAccountSignedOut();
     // Last: once the application's event loop has quit, no local event loop runs in this process again.
     void quit_waitsForAChangeOnItsWay_thenQuits();
 
@@ -122,6 +126,7 @@ private:
     void verifyOnTheService(const QString &change, const Medbit &entry);
     void gate(const QString &path, std::optional<int> status = std::nullopt);
     void pressSignOut();
+    void leaveWhileSigningOut(const QString &way);
     bool isLogoutOnItsWay() const;
     QJsonValue serviceCall(const QString &path);
     QJsonArray serviceList()
@@ -354,6 +359,90 @@ void SessionEndTest::savingDialog_quitNowLeavesTheChange_cancelKeepsTheProgram()
         QTRY_COMPARE(APIClient::shared().changes().count(), 0);
         QVERIFY(m_first->close());
     }
+}
+
+// The star fails because the session ended under it (its token refused, no new one to be had): the sign-out that
+// waited for it ends the session too, and says nothing of a session kept.
+void SessionEndTest::signOut_thatTheEndedSessionStopped_leavesNoCaptionForTheNextSignIn()
+{
+    gate(QStringLiteral("/api/medbits/update"), 401);
+    for (const QString &path : {QStringLiteral("/api/auth/refreshToken"), QStringLiteral("/api/auth/userLogin")})
+        m_server.injectFault({{"path", path}, {"status", 401}, {"body", R"({"message":"Signed out."})"}});
+    QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
+    pressSignOut();
+    m_server.openGates();
+    QVERIFY_THROWS_EXCEPTION(APIError, AwaitTask::run(std::move(starring)));
+    QTRY_VERIFY(!m_app->settingsView()->isVisible());
+    QVERIFY(!m_app->authManager()->isAuthenticated());
+    QTRY_COMPARE(child<QPushButton>(m_app->settingsView(), "signOutButton")->text(), QStringLiteral("Sign Out"));
+    QCOMPARE(m_keychain->item(Keychain::passwordService), std::nullopt);
+
+    AwaitTask::run(m_app->authManager()->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+    m_app->showSettings();
+    QVERIFY(child<QLabel>(m_app->settingsView(), "signOutError")->text().isEmpty());
+}
+
+void SessionEndTest::leavingWhileSigningOut_leavesTheAccountSignedOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("isLogoutSent");
+    QTest::newRow("Sign Out, then Quit") << QStringLiteral("quit") << true;
+    QTest::newRow("Sign Out, then Quit Now") << QStringLiteral("quitNow") << false;
+    QTest::newRow("Sign Out, then closing the last window") << QStringLiteral("closeLast") << true;
+    QTest::newRow("Quit while the sign-out's own request is out") << QStringLiteral("quitDuringLogout") << true;
+}
+
+// Pressing Sign Out is a promise: however the program is left afterwards, it has forgotten the account when the
+// process ends, and the next start asks to sign in. The keychain writes land a turn late, as a real one's do.
+void SessionEndTest::leavingWhileSigningOut_leavesTheAccountSignedOut()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, isLogoutSent);
+    m_keychain->setWritesDeferred(true);
+    leaveWhileSigningOut(way);
+    QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+
+    // As the process would end here: nothing more runs for the old program.
+    QCOMPARE(m_keychain->item(Keychain::emailService), std::nullopt);
+    QCOMPARE(m_keychain->item(Keychain::passwordService), std::nullopt);
+    QCOMPARE(m_server.requests(logoutPath).size(), isLogoutSent ? 1 : 0);
+    m_app.reset();
+    m_app = std::make_unique<VantorelleApp>(m_keychain.get(), ContentView::factory(m_records.get()));
+    MainWindow *restarted = m_app->openNewWindow();
+    QTRY_COMPARE(restarted->rootView()->screen(), RootView::Screen::SignIn);
+}
+
+// Asks to sign out and then to leave, so that the program's own event loop ends once it may.
+void SessionEndTest::leaveWhileSigningOut(const QString &way)
+{
+    if (way == QLatin1String("closeLast")) {
+        QVERIFY(m_second->close());
+        QTRY_VERIFY(!m_second);
+    }
+    const bool isLogoutHeld = way == QLatin1String("quitDuringLogout");
+    gate(isLogoutHeld ? logoutPath : QStringLiteral("/api/medbits/update"));
+    // The star runs on by itself; the service's copy of it is another case's concern.
+    if (!isLogoutHeld) {
+        QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
+        QTRY_COMPARE(m_server.gatedRequests(), 1);
+    }
+    pressSignOut();
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
+    if (way == QLatin1String("closeLast")) {
+        QVERIFY(m_app->settingsView()->close());
+        QVERIFY(!m_first->close());
+    } else {
+        m_first->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+    }
+    QTRY_VERIFY(m_app->savingChangesDialog() && m_app->savingChangesDialog()->isVisible());
+    QVERIFY(!isLogoutOnItsWay() || isLogoutHeld);
+    if (way == QLatin1String("quitNow"))
+        QTest::mouseClick(child<QPushButton>(m_app->savingChangesDialog(), "quitNowButton"), Qt::LeftButton);
+    else
+        m_server.openGates();
+    QVERIFY(m_app->authManager()->isAuthenticated() || way == QLatin1String("quitNow"));
 }
 
 // An undo needs a conversation whose stored messages are shown: asked and answered before the case begins.

@@ -2,6 +2,7 @@
 
 #include "platform/SecretServiceKeychain.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <qt6keychain/keychain.h>
@@ -47,10 +48,50 @@ private Q_SLOTS:
         QCOMPARE(AwaitTask::run(m_keychain.load(m_service)), std::nullopt);
     }
 
+    // A program that leaves right after its delete: without the wait the delete never reaches the store.
+    void written_reachesTheStoreBeforeTheProgramEnds()
+    {
+        m_keychain.save(u"pw"_s, m_service);
+        AwaitTask::run(m_keychain.written());
+        QVERIFY(!m_keychain.isWriting());
+        QProcess leaving;
+        leaving.start(QCoreApplication::applicationFilePath(), {removeAndLeave, m_service});
+        QVERIFY(leaving.waitForFinished(30000));
+        QCOMPARE(leaving.exitCode(), 0);
+        QCOMPARE(AwaitTask::run(m_keychain.load(m_service)), std::nullopt);
+    }
+
+public:
+    static inline const QString removeAndLeave = u"--remove-and-leave"_s;
+
 private:
     SecretServiceKeychain m_keychain;
     const QString m_service = u"com.vantorelle.test-item"_s;
 };
 
-QTEST_GUILESS_MAIN(SecretServiceKeychainTest)
+namespace
+{
+
+QCoro::Task<> removeAndLeave(QString service)
+{
+    SecretServiceKeychain keychain;
+    keychain.remove(service);
+    co_await keychain.written();
+    // Queued: a quit before the event loop has started would be lost.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == SecretServiceKeychainTest::removeAndLeave) {
+        removeAndLeave(arguments.at(2));
+        return QCoreApplication::exec();
+    }
+    SecretServiceKeychainTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "SecretServiceKeychainTest.moc"

@@ -438,6 +438,8 @@ void SessionEndTest::leaveWhileSigningOut(const QString &way)
     }
     QTRY_VERIFY(m_app->savingChangesDialog() && m_app->savingChangesDialog()->isVisible());
     QVERIFY(!isLogoutOnItsWay() || isLogoutHeld);
+    QCOMPARE(child<QLabel>(m_app->savingChangesDialog(), "savingChangesText")->text(),
+             isLogoutHeld ? QStringLiteral("Signing out…") : QStringLiteral("Saving changes…"));
     if (way == QLatin1String("quitNow"))
         QTest::mouseClick(child<QPushButton>(m_app->savingChangesDialog(), "quitNowButton"), Qt::LeftButton);
     else

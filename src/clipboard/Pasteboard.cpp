@@ -13,7 +13,7 @@ Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObje
     : QObject(parent), m_clipboard(clipboard), m_isOwn(std::move(isOwn))
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, &Pasteboard::onDataChanged);
-    connect(m_clipboard, &QClipboard::selectionChanged, this, &Pasteboard::selectionChanged);
+    connect(m_clipboard, &QClipboard::selectionChanged, this, &Pasteboard::onSelectionChanged);
 }
 
 void Pasteboard::onDataChanged()
@@ -25,6 +25,15 @@ void Pasteboard::onDataChanged()
     m_ownContents = isOwn ? std::optional(contents()) : std::nullopt;
     ++m_changeCount;
     Q_EMIT changed();
+}
+
+void Pasteboard::onSelectionChanged()
+{
+    const bool isOwn = ownsSelection();
+    if (!isOwn && m_ownSelection && m_clipboard->text(QClipboard::Selection) == *m_ownSelection)
+        return;
+    m_ownSelection = isOwn ? std::optional(m_clipboard->text(QClipboard::Selection)) : std::nullopt;
+    Q_EMIT selectionChanged();
 }
 
 Pasteboard::Contents Pasteboard::contents() const

@@ -17,8 +17,8 @@ class QMimeData;
 //
 // A clipboard manager takes each copy over a few milliseconds after it is made, with the same contents: Qt tells
 // of a change, and this application owns the clipboard no more. Handing on unchanged what this application put
-// there last is no change here: the copy stays this application's, neither recorded again as another's nor parted
-// from its patient.
+// there last is no change here, of the selection buffer as of the clipboard: the copy stays this application's,
+// neither recorded again as another's nor parted from its patient.
 class Pasteboard final : public QObject
 {
     Q_OBJECT
@@ -56,10 +56,12 @@ private:
     Contents contents() const;
     bool holds(const Contents &contents) const;
     void onDataChanged();
+    void onSelectionChanged();
 
     QClipboard *m_clipboard = nullptr;
     std::function<bool()> m_isOwn;
     int m_changeCount = 0;
-    // What this program put on the clipboard at the latest change, if that change was this program's.
+    // What this program put on the clipboard, or selected, at the latest change, if that change was its own.
     std::optional<Contents> m_ownContents;
+    std::optional<QString> m_ownSelection;
 };

@@ -45,8 +45,9 @@ struct ClipboardSeams {
 // the view that acted last. It is taken then and recorded once the call that made it has returned, under that
 // patient whatever came since (a switch, another application in front, the window closed), unless its maker
 // recorded it meanwhile: a field's own copy, a copy back. Other programs' changes are left to the poll, under
-// the patient in front when they came. A copy that a field records itself takes the change count as seen, so
-// that no poll records it a second time.
+// the patient in front when they came; a clipboard manager that takes a copy over unchanged makes none (see
+// Pasteboard). A copy that a field records itself takes the change count as seen, so that no poll records it a
+// second time.
 class ClipboardHistories final : public QObject
 {
     Q_OBJECT

@@ -12,11 +12,48 @@ Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent)
 Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent)
     : QObject(parent), m_clipboard(clipboard), m_isOwn(std::move(isOwn))
 {
-    connect(m_clipboard, &QClipboard::dataChanged, this, [this] {
-        ++m_changeCount;
-        Q_EMIT changed();
-    });
-    connect(m_clipboard, &QClipboard::selectionChanged, this, &Pasteboard::selectionChanged);
+    connect(m_clipboard, &QClipboard::dataChanged, this, &Pasteboard::onDataChanged);
+    connect(m_clipboard, &QClipboard::selectionChanged, this, &Pasteboard::onSelectionChanged);
+}
+
+void Pasteboard::onDataChanged()
+{
+    const bool isOwn = m_isOwn();
+    // Another owner's contents are read only at the first change after this program's own.
+    if (!isOwn && m_ownContents && holds(*m_ownContents))
+        return;
+    m_ownContents = isOwn ? std::optional(contents()) : std::nullopt;
+    ++m_changeCount;
+    Q_EMIT changed();
+}
+
+void Pasteboard::onSelectionChanged()
+{
+    const bool isOwn = ownsSelection();
+    if (!isOwn && m_ownSelection && m_clipboard->text(QClipboard::Selection) == *m_ownSelection)
+        return;
+    m_ownSelection = isOwn ? std::optional(m_clipboard->text(QClipboard::Selection)) : std::nullopt;
+    Q_EMIT selectionChanged();
+}
+
+Pasteboard::Contents Pasteboard::contents() const
+{
+    if (std::optional<QString> plain = text())
+        return {std::move(plain), {}, {}};
+    const QMimeData *data = mimeData();
+    if (!data || data->formats().isEmpty())
+        return {};
+    const QString type = data->formats().constFirst();
+    return {std::nullopt, type, data->data(type)};
+}
+
+bool Pasteboard::holds(const Contents &contents) const
+{
+    if (contents.text)
+        return text() == contents.text;
+    const QMimeData *data = mimeData();
+    return data && !contents.type.isEmpty() && data->hasFormat(contents.type) &&
+           data->data(contents.type) == contents.bytes;
 }
 
 bool Pasteboard::ownsSelection() const

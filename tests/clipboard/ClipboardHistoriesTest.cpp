@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -120,7 +121,9 @@ bool pasteAsks(const PatientWindow &shown)
 }
 
 // What comes at once after a copy in Leo's window.
-enum class Then { Switch, OtherApplication, OtherWindow, Close };
+enum class Then { Nothing, Switch, OtherApplication, OtherWindow, Close };
+// When a clipboard manager takes that copy over with the same text.
+enum class TakenOver { Never, AtOnce, OnceRecorded };
 
 } // namespace
 
@@ -237,21 +240,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<Then>("then");
         QTest::addColumn<bool>("twoWindows");
-        QTest::newRow("a switch") << Then::Switch << false;
-        QTest::newRow("another application in front") << Then::OtherApplication << false;
-        QTest::newRow("the window closed") << Then::Close << false;
-        QTest::newRow("two windows, a switch") << Then::Switch << true;
-        QTest::newRow("two windows, another application in front") << Then::OtherApplication << true;
-        QTest::newRow("two windows, the other window in front") << Then::OtherWindow << true;
-        QTest::newRow("two windows, the window closed") << Then::Close << true;
+        QTest::addColumn<TakenOver>("takenOver");
+        QTest::newRow("a switch") << Then::Switch << false << TakenOver::Never;
+        QTest::newRow("another application in front") << Then::OtherApplication << false << TakenOver::Never;
+        QTest::newRow("the window closed") << Then::Close << false << TakenOver::Never;
+        QTest::newRow("two windows, a switch") << Then::Switch << true << TakenOver::Never;
+        QTest::newRow("two windows, another application in front")
+            << Then::OtherApplication << true << TakenOver::Never;
+        QTest::newRow("two windows, the other window in front") << Then::OtherWindow << true << TakenOver::Never;
+        QTest::newRow("two windows, the window closed") << Then::Close << true << TakenOver::Never;
+        for (const auto &[when, name] :
+             {std::pair(TakenOver::AtOnce, "at once"), {TakenOver::OnceRecorded, "once recorded"}}) {
+            QTest::addRow("taken over %s", name) << Then::Nothing << false << when;
+            QTest::addRow("taken over %s, a switch", name) << Then::Switch << false << when;
+            QTest::addRow("taken over %s, another application in front", name)
+                << Then::OtherApplication << false << when;
+            QTest::addRow("two windows, taken over %s, the other window in front", name)
+                << Then::OtherWindow << true << when;
+        }
     }
 
     // A copy of a text that records nothing itself is Leo's, from "App", however soon after it the window
-    // turns to Dana, the program goes to the back or the window closes: a paste under Dana asks first.
+    // turns to Dana, the program goes to the back or the window closes: a paste under Dana asks first. A
+    // clipboard manager taking it over unchanged, before or after it is recorded, changes none of that.
     void copyThatNothingRecords_isLeosWhateverComesNext()
     {
         QFETCH(Then, then);
         QFETCH(bool, twoWindows);
+        QFETCH(TakenOver, takenOver);
         // Only the windows of this case, so that Leo is held by none but the first.
         m_a.reset();
         m_b.reset();
@@ -261,6 +277,10 @@ private Q_SLOTS:
             danas = openPatientWindow(m_histories.get(), dana, QStringLiteral("Dana's entry"));
 
         copyAll(leos.text);
+        if (takenOver == TakenOver::OnceRecorded)
+            QTRY_COMPARE(leos.view->items().size(), 1);
+        if (takenOver != TakenOver::Never)
+            setByAnotherOwner(leos.text->text());
         if (then == Then::Switch)
             leos.view->switchPatient(dana);
         if (then == Then::OtherApplication)
@@ -270,7 +290,8 @@ private Q_SLOTS:
         if (then == Then::Close)
             leos.window.reset();
 
-        QTRY_COMPARE(describe(ClipboardManager::loadHistory(leo)), QStringList{"Leo: mild persistent asthma copy App"});
+        const QStringList leosCopy{"Leo: mild persistent asthma copy App"};
+        QTRY_COMPARE(describe(ClipboardManager::loadHistory(leo)), leosCopy);
         m_activity.setActive(true);
         if (!twoWindows)
             danas = then == Then::Close ? openPatientWindow(m_histories.get(), dana, QString()) : std::move(leos);
@@ -279,7 +300,40 @@ private Q_SLOTS:
         danas.view->pollPasteboard();
         QVERIFY(danas.view->items().isEmpty());
         QVERIFY(ClipboardManager::loadHistory(dana).isEmpty());
+        QCOMPARE(describe(ClipboardManager::loadHistory(leo)), leosCopy);
         QVERIFY(pasteAsks(danas));
+    }
+
+    // What follows a copy taken over is recorded as ever: the user's second copy of the same text, and another
+    // application's other text.
+    void copiesAfterATakeOver_areRecordedAsEver()
+    {
+        PatientWindow leos = openPatientWindow(m_histories.get(), leo, QStringLiteral("Leo: mild persistent asthma"));
+        for (int copy = 0; copy < 2; ++copy) {
+            copyAll(leos.text);
+            setByAnotherOwner(leos.text->text());
+        }
+        setByAnotherOwner(QStringLiteral("copied elsewhere"));
+        leos.view->pollPasteboard();
+
+        QCOMPARE(describe(ClipboardManager::loadHistory(leo)),
+                 (QStringList{"copied elsewhere copy App", "Leo: mild persistent asthma copy App",
+                              "Leo: mild persistent asthma copy App"}));
+    }
+
+    // A file of Leo's put back on the clipboard stays his copy while another owner offers the same bytes.
+    void copyBackOfAFile_takenOverUnchanged_staysLeosCopy()
+    {
+        const ClipboardFile scan{QStringLiteral("scan.pdf"), QStringLiteral("application/pdf"), "%PDF scan"};
+        copyToPasteboard(
+            ClipboardItem{QUuid::createUuid(), scan.filename, scan, ClipboardActionType::Copy, app, now, leo},
+            m_a.get());
+        for (const QByteArray &bytes : {scan.data, QByteArray("%PDF other")}) {
+            auto *data = new QMimeData;
+            data->setData(scan.mimeType, bytes);
+            setByAnotherOwner(data);
+            QCOMPARE(m_b->clipboardHoldsAnotherPatientsCopy(dana), bytes == scan.data);
+        }
     }
 
     // A copy of a text that records nothing, at once a field's copy, then the field's item copied back, all
@@ -358,10 +412,27 @@ private Q_SLOTS:
     }
 
 private:
+    // Another owner (a clipboard manager, another application) sets the clipboard while the program is in front.
+    void setByAnotherOwner(QMimeData *data)
+    {
+        m_anotherOwnerSets = true;
+        QGuiApplication::clipboard()->setMimeData(data);
+        m_anotherOwnerSets = false;
+    }
+
+    void setByAnotherOwner(const QString &text)
+    {
+        auto *data = new QMimeData;
+        data->setText(text);
+        setByAnotherOwner(data);
+    }
+
     ClipboardTestSettings m_settings;
     ApplicationActivity m_activity{true};
-    // Here every change of the clipboard made while the program is in front is its own.
-    Pasteboard m_pasteboard{QGuiApplication::clipboard(), [this] { return m_activity.isActive(); }};
+    bool m_anotherOwnerSets = false;
+    // Here every change of the clipboard made while the program is in front is its own, but another owner's.
+    Pasteboard m_pasteboard{QGuiApplication::clipboard(),
+                            [this] { return m_activity.isActive() && !m_anotherOwnerSets; }};
     std::unique_ptr<ClipboardHistories> m_histories;
     std::unique_ptr<ClipboardManager> m_a, m_b;
 };

@@ -12,6 +12,7 @@ AskConversation AskConversation::fromChannel(const ChatChannel &channel)
                            .turns = {},
                            .updatedAt = channel.updatedAt.value_or(QDateTime::currentDateTime()),
                            .hasLoadedHistory = false,
+                           .isHistoryStale = false,
                            .isLoadingHistory = false,
                            .historyError = std::nullopt};
 }
@@ -24,6 +25,7 @@ AskConversation AskConversation::begun(const QString &question)
                            .turns = {},
                            .updatedAt = QDateTime::currentDateTime(),
                            .hasLoadedHistory = true,
+                           .isHistoryStale = false,
                            .isLoadingHistory = false,
                            .historyError = std::nullopt};
 }

@@ -19,6 +19,9 @@ struct AskConversation {
     QDateTime updatedAt;
     // While false, opening the conversation loads its stored messages.
     bool hasLoadedHistory = false;
+    // An answer here ended without the stored messages that "done" brings, so the service may hold other
+    // turns than these: opening the conversation again loads the stored ones in their place.
+    bool isHistoryStale = false;
     bool isLoadingHistory = false;
     // Why the last load of its stored messages failed, until the next one starts.
     std::optional<QString> historyError;

@@ -187,16 +187,29 @@ AskConversation *AskRecords::claimChannel(const ChatChannel &channel)
 void AskRecords::loadConversationHistory(const QString &conversationID)
 {
     AskConversation *opened = findConversation(conversationID);
-    if (!opened || opened->hasLoadedHistory || opened->isLoadingHistory || !opened->channelID)
+    if (!opened || opened->isLoadingHistory || (opened->hasLoadedHistory && !opened->isHistoryStale))
         return;
+    // An answer streaming there is newer than any stored messages; the next opening after it reloads.
+    if (opened->isHistoryStale && m_streamingConversationID == conversationID)
+        return;
+    if (!opened->channelID) {
+        // Only the question history can name the channel that a broken first answer left unnamed.
+        if (opened->isHistoryStale)
+            fetchHistory(this);
+        return;
+    }
+    const QStringList replacedIDs = opened->isHistoryStale ? idsOf(opened->turns) : QStringList();
     opened->isLoadingHistory = true;
+    opened->isHistoryStale = false;
     opened->historyError.reset();
     Q_EMIT conversationHistoryStateChanged(conversationID);
-    fetchMessages(this, conversationID, *opened->channelID);
+    fetchMessages(this, conversationID, *opened->channelID, replacedIDs);
 }
 
-// A failure stays on the conversation until the next load starts.
-QCoro::Task<> AskRecords::fetchMessages(QPointer<AskRecords> records, QString conversationID, QString channelID)
+// A failure stays on the conversation until the next load starts. `replacedIDs` are the turns a reload found:
+// the stored messages take their place, whatever was asked meanwhile.
+QCoro::Task<> AskRecords::fetchMessages(QPointer<AskRecords> records, QString conversationID, QString channelID,
+                                        QStringList replacedIDs)
 {
     const LocalChanges::Mark mark = records->m_changes.mark();
     std::optional<QList<ChatMessage>> messages;
@@ -210,19 +223,22 @@ QCoro::Task<> AskRecords::fetchMessages(QPointer<AskRecords> records, QString co
         // After a question running there, whose turns then carry the service's ids: the reply may hold them.
         const LocalChanges::Change showing = co_await records->m_changes.begin(channelID);
         if (records)
-            records->showMessages(conversationID, *messages, mark);
+            records->showMessages(conversationID, *messages, mark, replacedIDs);
     }
     AskConversation *target = records ? records->findConversation(conversationID) : nullptr;
     if (!target)
         co_return;
     target->isLoadingHistory = false;
     target->historyError = failure;
+    // A reload that failed leaves the stale turns, to be loaded again.
+    if (failure && target->hasLoadedHistory)
+        target->isHistoryStale = true;
     Q_EMIT records->conversationHistoryStateChanged(conversationID);
 }
 
-// Questions asked meanwhile follow the stored messages, once each.
+// Questions asked meanwhile follow the stored messages, once each; the turns a reload replaces do not.
 void AskRecords::showMessages(const QString &conversationID, const QList<ChatMessage> &messages,
-                              LocalChanges::Mark mark)
+                              LocalChanges::Mark mark, const QStringList &replacedIDs)
 {
     AskConversation *target = findConversation(conversationID);
     if (!target)
@@ -234,7 +250,7 @@ void AskRecords::showMessages(const QString &conversationID, const QList<ChatMes
     if (isChangedSince(mark, *target)) {
         const QStringList stored = idsOf(turns);
         for (const AskTurn &asked : std::as_const(target->turns)) {
-            if (!stored.contains(asked.id))
+            if (!stored.contains(asked.id) && !replacedIDs.contains(asked.id))
                 turns.append(asked);
         }
     }
@@ -368,13 +384,17 @@ void AskRecords::failAnswer(const AskedQuestion &asked, const QString &text)
     }
 }
 
-// A stream that ended without "done" or "stream_error" must not leave its answer spinning.
+// A stream that ended without "done" or "stream_error" must not leave its answer spinning. Without "done" the
+// stored messages are not known here: the service may hold the question and its whole answer all the same.
 void AskRecords::endAnswer(const AskedQuestion &asked, const std::optional<QString> &failure)
 {
     AskTurn *answer = findTurn(asked.conversationID, asked.answer.id);
-    if (failure || (answer && answer->isStreaming && answer->content.isEmpty())) {
+    if (!answer) // "done" replaced it
+        return;
+    findConversation(asked.conversationID)->isHistoryStale = true;
+    if (failure || (answer->isStreaming && answer->content.isEmpty())) {
         failAnswer(asked, failure.value_or(answerFailedText()));
-    } else if (answer && answer->isStreaming) {
+    } else if (answer->isStreaming) {
         answer->isStreaming = false;
         Q_EMIT turnChanged(asked.conversationID, asked.answer.id);
     }
@@ -389,7 +409,8 @@ void AskRecords::stopAsking()
 
 bool AskRecords::mayUndo(const AskConversation &conversation, const QStringList &shownTurnIDs) const
 {
-    if (!conversation.channelID || !conversation.hasLoadedHistory || m_streamingConversationID == conversation.id)
+    if (!conversation.channelID || !conversation.hasLoadedHistory || conversation.isLoadingHistory ||
+        m_streamingConversationID == conversation.id)
         return false;
     const qsizetype removed = std::min<qsizetype>(2, conversation.turns.size());
     const QStringList lastTurnIDs = idsOf(conversation.turns.mid(conversation.turns.size() - removed));

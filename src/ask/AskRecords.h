@@ -35,11 +35,13 @@ class AskUndo;
 // holds.
 //
 // An answer stream that ends without "done" or "stream_error" stops its answer (an empty one becomes an
-// error turn). One undo runs per conversation at a time, and no question is asked there meanwhile: its reply
-// removes the turns that were last at the click, by id. Undo acts on what the asking screen shows: it is
-// refused before the stored messages are shown, while the conversation's answer streams or its last turns
-// are still local (the service would then remove the pair before them), and when the pair that screen shows
-// last is not the newest here.
+// error turn). Any answer that ends without "done" (cut, failed) leaves its conversation stale: the service
+// may hold more than the turns here, so its next opening loads the stored messages in their place, once no
+// answer streams there. One undo runs per conversation at a time, and no question is asked there meanwhile:
+// its reply removes the turns that were last at the click, by id. Undo acts on what the asking screen shows:
+// it is refused before the stored messages are shown or while they load, while the conversation's answer
+// streams or its last turns are still local (the service would then remove the pair before them), and when
+// the pair that screen shows last is not the newest here.
 class AskRecords final : public QObject
 {
     Q_OBJECT
@@ -66,7 +68,7 @@ public:
     bool isExplainOffered(const QString &conversationID) const;
 
     QCoro::Task<> loadHistory();
-    // Once, unless it failed; one load at a time per conversation.
+    // Once, unless it failed or the conversation went stale; one load at a time per conversation.
     void loadConversationHistory(const QString &conversationID);
 
     // Each is refused while an answer streams or, for one conversation, while its undo runs.
@@ -102,7 +104,8 @@ private:
     };
 
     static QCoro::Task<> fetchHistory(QPointer<AskRecords> records);
-    static QCoro::Task<> fetchMessages(QPointer<AskRecords> records, QString conversationID, QString channelID);
+    static QCoro::Task<> fetchMessages(QPointer<AskRecords> records, QString conversationID, QString channelID,
+                                       QStringList replacedIDs);
     static QCoro::Task<> readAnswer(QPointer<AskRecords> records, std::shared_ptr<AnswerEventSource> answers,
                                     AnswerQuestion query, AskedQuestion asked, QString key);
 
@@ -111,7 +114,8 @@ private:
     bool isChangedSince(LocalChanges::Mark mark, const AskConversation &conversation) const;
     void showHistory(const QList<ChatChannel> &channels, LocalChanges::Mark mark);
     AskConversation *claimChannel(const ChatChannel &channel);
-    void showMessages(const QString &conversationID, const QList<ChatMessage> &messages, LocalChanges::Mark mark);
+    void showMessages(const QString &conversationID, const QList<ChatMessage> &messages, LocalChanges::Mark mark,
+                      const QStringList &replacedIDs);
     AskConversation *findConversation(const QString &conversationID);
     AskConversation *findChannel(const QString &channelID);
     AskTurn *findTurn(const QString &conversationID, const QString &turnID);

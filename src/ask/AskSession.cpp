@@ -125,8 +125,6 @@ void AskSession::setSelectedConversationID(const std::optional<QString> &convers
     m_selectedConversationID = conversationID;
     Q_EMIT selectedConversationIDChanged();
     setFollowUpText(QString());
-    if (conversationID)
-        m_records->loadConversationHistory(*conversationID);
 }
 
 // Undo emptied the conversation: it is closed here too.
@@ -167,9 +165,11 @@ QCoro::Task<> AskSession::startUp(QPointer<AskSession> session)
         co_await records->loadHistory();
 }
 
+// Also when it is open already: choosing it again is how the user asks to see what the service holds.
 void AskSession::selectConversation(const QString &conversationID)
 {
     setSelectedConversationID(conversationID);
+    m_records->loadConversationHistory(conversationID);
 }
 
 void AskSession::closeConversation()

@@ -73,7 +73,8 @@ public:
     QCoro::Task<> retrySuggestions();
     QCoro::Task<> retryHistory();
 
-    // Opening a conversation clears the follow-up text and loads its stored messages once.
+    // Opening a conversation clears the follow-up text and loads its stored messages once, or again when they
+    // went stale (see AskRecords).
     void selectConversation(const QString &conversationID);
     void closeConversation();
     // Try Again after its stored messages failed to load.

@@ -1,8 +1,10 @@
 #include "AskFixture.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 namespace
 {
@@ -34,6 +36,15 @@ private:
              f.server.apiCall("GET", path, {}, direct.access)[QStringLiteral("data")].toArray())
             ids << item[QStringLiteral("_id")].toString();
         return ids;
+    }
+
+    // The session shows the conversation's stored messages, and nothing else.
+    bool showsStoredMessages(const QString &conversationID)
+    {
+        const AskConversation *shown = f.session->conversation(conversationID);
+        return shown && shown->channelID &&
+               AskFixture::shownTurnIDs(*f.session, conversationID) ==
+                   serviceIDs(QStringLiteral("/chats/channels/") + *shown->channelID);
     }
 
 private Q_SLOTS:
@@ -270,6 +281,53 @@ private Q_SLOTS:
             turnIDs << turn.id;
         QCOMPARE(turnIDs, serviceIDs(QStringLiteral("/chats/channels/") + f.storedChannel));
         QCOMPARE(opened->turns.at(4).content, QStringLiteral("And now?"));
+    }
+
+    // The service stored the whole answer, but the stream to here was cut: opening the conversation again
+    // shows the stored messages in place of the cut turns.
+    void reopened_afterACutAnswer_showsTheStoredMessages_data()
+    {
+        QTest::addColumn<bool>("followUp");
+        QTest::addColumn<bool>("switched"); // away to another patient and back, else chosen again at once
+        QTest::newRow("first answer, chosen again") << false << false;
+        QTest::newRow("first answer, after a patient switch") << false << true;
+        QTest::newRow("follow-up, chosen again") << true << false;
+        QTest::newRow("follow-up, after a patient switch") << true << true;
+    }
+    void reopened_afterACutAnswer_showsTheStoredMessages()
+    {
+        QFETCH(bool, followUp);
+        QFETCH(bool, switched);
+        const QString question = QStringLiteral("Cut short?");
+        QVERIFY(f.openStoredConversation());
+        const QString asked = QString::fromUtf8(QUrl::toPercentEncoding(question));
+        const QString channel = followUp ? QStringLiteral("&channelId=") + f.storedChannel : QString();
+        f.server.apiCall("GET", "/chats/get_answer_free?patientId=" + f.patientId + "&content=" + asked + channel, {},
+                         f.server.signIn().access);
+        // Cut once "Half" has been read, just after a few more bytes: Qt often takes a close that ends a quiet
+        // stream, or that comes with the first bytes, for the end of the body.
+        const QJsonArray chunks{QJsonObject{{"data", "event: message\ndata: {\"delta\":\"Half\"}\n\n"}},
+                                QJsonObject{{"data", "event: message\n"}, {"gate", true}}};
+        f.server.scriptStream({{"path", AskFixture::streamPath}, {"chunks", chunks}, {"cut", true}});
+        // Qt's second send of a request whose connection closed under it is dropped too: no second answer stored.
+        f.server.injectFault({{"path", AskFixture::streamPath}, {"drop", true}, {"times", 0}});
+        if (followUp)
+            f.session->sendFollowUp(f.storedChannel, question);
+        else
+            f.session->submitQuestion(question);
+        const QString askedID = *f.session->selectedConversationID();
+        QTRY_COMPARE_WITH_TIMEOUT(f.session->conversation(askedID)->turns.last().content, QStringLiteral("Half"),
+                                  AskFixture::deadlineMs);
+        f.server.openGates();
+        QVERIFY(f.waitForAnswer());
+        QCOMPARE(f.session->conversation(askedID)->turns.last().content, QStringLiteral("Connection closed"));
+
+        if (switched) { // Back from another patient: a new panel's session over the same records.
+            f.session = f.makeSession(f.patientId);
+            AwaitTask::run(f.session->load());
+        }
+        f.session->selectConversation(askedID); // without a switch, while it is still open
+        QTRY_VERIFY_WITH_TIMEOUT(showsStoredMessages(askedID), AskFixture::deadlineMs);
     }
 
     void displayOrder_isNewestAnswerFirst_andLeavesTheListAsItIs()

@@ -78,7 +78,7 @@ QCoro::Task<> removeAndLeave(QString service)
     keychain.remove(service);
     co_await keychain.written();
     // Queued: a quit before the event loop has started would be lost.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace

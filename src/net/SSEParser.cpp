@@ -132,7 +132,8 @@ void SSEParser::parseLine(QByteArrayView line, QList<SSEEvent> &events)
 
 void SSEParser::dispatch(QList<SSEEvent> &events)
 {
-    events.append(SSEEvent{std::exchange(m_event, defaultEventName()), std::exchange(m_data, {})});
+    events.append(SSEEvent{m_isNamed ? m_lastName : defaultEventName(), std::exchange(m_data, {})});
+    m_isNamed = false;
     m_hasData = false;
     m_pending = false;
 }
@@ -144,5 +145,5 @@ void SSEParser::setEventName(QByteArrayView name)
         m_lastNameBytes = name.toByteArray();
         m_lastName = QString::fromUtf8(name);
     }
-    m_event = m_lastName;
+    m_isNamed = true;
 }

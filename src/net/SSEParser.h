@@ -29,7 +29,9 @@ private:
     void setEventName(QByteArrayView name);
 
     SSELineBuffer m_lines;
-    QString m_event = defaultEventName();
+    // The pending event was named: its name is m_lastName. Copied only at dispatch, one reference count a
+    // event, since a stream carries a million of them.
+    bool m_isNamed = false;
     QByteArray m_data;
     bool m_hasData = false;
     bool m_pending = false;

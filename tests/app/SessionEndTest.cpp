@@ -391,6 +391,7 @@ void SessionEndTest::leavingWhileSigningOut_leavesTheAccountSignedOut_data()
     QTest::newRow("Sign Out, then Quit Now") << QStringLiteral("quitNow") << false;
     QTest::newRow("Sign Out, then closing the last window") << QStringLiteral("closeLast") << true;
     QTest::newRow("Quit while the sign-out's own request is out") << QStringLiteral("quitDuringLogout") << true;
+    QTest::newRow("Quit, then Sign Out, while a change is on its way") << QStringLiteral("quitThenSignOut") << true;
 }
 
 // Pressing Sign Out is a promise: however the program is left afterwards, it has forgotten the account when the
@@ -428,13 +429,17 @@ void SessionEndTest::leaveWhileSigningOut(const QString &way)
         QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
         QTRY_COMPARE(m_server.gatedRequests(), 1);
     }
+    QAction *quit = m_first->findChild<QAction *>(QStringLiteral("quitAction"));
+    const bool quitsFirst = way == QLatin1String("quitThenSignOut");
+    if (quitsFirst)
+        quit->trigger();
     pressSignOut();
     QTRY_COMPARE(m_server.gatedRequests(), 1);
     if (way == QLatin1String("closeLast")) {
         QVERIFY(m_app->settingsView()->close());
         QVERIFY(!m_first->close());
-    } else {
-        m_first->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+    } else if (!quitsFirst) {
+        quit->trigger();
     }
     QTRY_VERIFY(m_app->savingChangesDialog() && m_app->savingChangesDialog()->isVisible());
     QVERIFY(!isLogoutOnItsWay() || isLogoutHeld);

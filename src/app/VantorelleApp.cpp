@@ -152,11 +152,8 @@ QCoro::Task<> VantorelleApp::leaveWhenDone(QPointer<QWidget> closing)
     const QPointer<VantorelleApp> self(this);
     if (isChangeOrSignOutOnItsWay() && !co_await awaitChangesAndSignOuts(closing))
         co_return;
-    if (!self)
-        co_return;
-    co_await m_keychain->written();
     if (self)
-        finishQuit(closing);
+        co_await finishQuitOnceWritten(closing);
 }
 
 QCoro::Task<bool> VantorelleApp::awaitChangesAndSignOuts(QPointer<QWidget> closing)
@@ -195,6 +192,11 @@ QCoro::Task<> VantorelleApp::leaveNow(QPointer<QWidget> closing)
     // hears of it.
     if (m_authManager->isSigningOut())
         m_authManager->clearSession();
+    co_await finishQuitOnceWritten(closing);
+}
+
+QCoro::Task<> VantorelleApp::finishQuitOnceWritten(QPointer<QWidget> closing)
+{
     const QPointer<VantorelleApp> self(this);
     co_await m_keychain->written();
     if (self)

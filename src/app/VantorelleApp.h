@@ -67,6 +67,8 @@ private:
     QCoro::Task<bool> awaitChangesAndSignOuts(QPointer<QWidget> closing);
     // "Quit Now": the changes are left, but a sign-out asked for still ends the session here.
     QCoro::Task<> leaveNow(QPointer<QWidget> closing);
+    // The keychain's last writes (a sign-out's delete) would be cut off by the exit.
+    QCoro::Task<> finishQuitOnceWritten(QPointer<QWidget> closing);
     void finishQuit(const QPointer<QWidget> &closing);
 
     Keychain *m_keychain = nullptr;

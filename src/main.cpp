@@ -3,6 +3,7 @@
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ProgramRecords.h"
 #include "platform/SecretServiceKeychain.h"
+#include "widgets/LineEditPasteGuard.h"
 #include "widgets/ModalShield.h"
 #include "widgets/SymbolIcons.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VANTORELLE_VERSION));
     SymbolIcons::installFallbackTheme();
     ModalShield::install();
+    LineEditPasteGuard::install();
     // The entry forms of an earlier run have long uploaded their drafts.
     ClipboardDraftFolder().removeDraftsOfEarlierRuns();
 

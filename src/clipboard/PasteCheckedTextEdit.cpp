@@ -12,15 +12,15 @@
 #include <algorithm>
 
 PasteCheckedTextEdit::PasteCheckedTextEdit(ClipboardManager *manager, const QString &patientID, QWidget *parent)
-    : QPlainTextEdit(parent), m_manager(manager), m_patientID(patientID)
+    : PlainTextEditor(parent), m_manager(manager), m_patientID(patientID)
 {
     PasteCheckedAccessible::install();
 }
 
-void PasteCheckedTextEdit::insertFromMimeData(const QMimeData *source)
+void PasteCheckedTextEdit::insertAcceptedMimeData(const QMimeData *source)
 {
     if (!asksBeforePasting(source)) {
-        QPlainTextEdit::insertFromMimeData(source);
+        PlainTextEditor::insertAcceptedMimeData(source);
         return;
     }
     // A plain editor takes only the text; kept, because the clipboard's data may be gone by the answer.
@@ -28,13 +28,13 @@ void PasteCheckedTextEdit::insertFromMimeData(const QMimeData *source)
     CrossPatientPasteAlert::insertAfterAsking(this, true, [this, text] {
         QMimeData data;
         data.setText(text);
-        QPlainTextEdit::insertFromMimeData(&data);
+        PlainTextEditor::insertAcceptedMimeData(&data);
     });
 }
 
 bool PasteCheckedTextEdit::asksBeforePasting(const QMimeData *source) const
 {
-    if (!source->hasText() || !m_manager)
+    if (!m_manager)
         return false;
     // Both buffers are asked for their data the way the editor's paste and middle click ask for them.
     const QClipboard *clipboard = QGuiApplication::clipboard();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "widgets/PlainTextEditor.h"
 
 class ClipboardManager;
 
@@ -9,7 +9,7 @@ class ClipboardManager;
 // reader's paste through the editor's accessible interface, see PasteCheckedAccessible) or of the selection
 // buffer (a middle click). "Allow" pastes what was there when asked. Nothing of it is recorded in the
 // clipboard history. Drops are no pastes and are not checked.
-class PasteCheckedTextEdit final : public QPlainTextEdit
+class PasteCheckedTextEdit final : public PlainTextEditor
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     void insertAccessibly(int position, const QString &text);
 
 protected:
-    void insertFromMimeData(const QMimeData *source) override;
+    void insertAcceptedMimeData(const QMimeData *source) override;
 
 private:
     bool asksBeforePasting(const QMimeData *source) const;

@@ -2,11 +2,12 @@
 
 #include "ReviewTextFieldAccessible.h"
 
+#include "widgets/PlainTextEditor.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 
 namespace
 {
@@ -155,7 +156,7 @@ QPlainTextEdit *ReviewTextField::openEditor()
 {
     if (m_editor)
         return m_editor;
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new PlainTextEditor(this);
     m_editor->setObjectName(QStringLiteral("fieldEditor"));
     m_editor->setAccessibleName(accessibleName());
     m_editor->setFont(font());

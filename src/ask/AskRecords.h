@@ -37,11 +37,12 @@ class AskUndo;
 // An answer stream that ends without "done" or "stream_error" stops its answer (an empty one becomes an
 // error turn). Any answer that ends without "done" (cut, failed) leaves its conversation stale: the service
 // may hold more than the turns here, so its next opening loads the stored messages in their place, once no
-// answer streams there. One undo runs per conversation at a time, and no question is asked there meanwhile:
-// its reply removes the turns that were last at the click, by id. Undo acts on what the asking screen shows:
-// it is refused before the stored messages are shown or while they load, while the conversation's answer
-// streams or its last turns are still local (the service would then remove the pair before them), and when
-// the pair that screen shows last is not the newest here.
+// answer streams there; the broken pair stays, listed and shown with its error, until a reply holds its
+// question. One undo runs per conversation at a time, and no question is asked there meanwhile: its reply
+// removes the turns that were last at the click, by id. Undo acts on what the asking screen shows: it is
+// refused before the stored messages are shown or while they load, while the conversation's answer streams
+// or its last turns are still local (the service would then remove the pair before them), and when the pair
+// that screen shows last is not the newest here.
 class AskRecords final : public QObject
 {
     Q_OBJECT
@@ -116,6 +117,8 @@ private:
     AskConversation *claimChannel(const ChatChannel &channel);
     void showMessages(const QString &conversationID, const QList<ChatMessage> &messages, LocalChanges::Mark mark,
                       const QStringList &replacedIDs);
+    QSet<QString> unheldTurnIDs(const AskConversation &held, const QList<AskTurn> &stored,
+                                const QStringList &replacedIDs) const;
     AskConversation *findConversation(const QString &conversationID);
     AskConversation *findChannel(const QString &channelID);
     AskTurn *findTurn(const QString &conversationID, const QString &turnID);

@@ -523,7 +523,7 @@ private Q_SLOTS:
                                                     access)[QStringLiteral("data")][0];
         QCOMPARE(channel[QStringLiteral("title")].toString(), question); // the newest one
         QCOMPARE(f.session->conversation(askedID)->channelID, channel[QStringLiteral("_id")].toString());
-        QTRY_VERIFY_WITH_TIMEOUT(f.session->conversation(askedID)->hasLoadedHistory, AskFixture::deadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session->conversation(askedID)->isLoadingHistory, AskFixture::deadlineMs);
         const QJsonArray messages = f.server
                                         .apiCall("GET", "/chats/channels/" + channel[QStringLiteral("_id")].toString(),
                                                  {}, access)[QStringLiteral("data")]

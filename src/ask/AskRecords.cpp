@@ -444,7 +444,7 @@ void AskRecords::stopAsking()
 bool AskRecords::mayUndo(const AskConversation &conversation, const QStringList &shownTurnIDs) const
 {
     if (!conversation.channelID || !conversation.hasLoadedHistory || conversation.isLoadingHistory ||
-        m_streamingConversationID == conversation.id)
+        conversation.isHistoryStale || m_streamingConversationID == conversation.id)
         return false;
     const qsizetype removed = std::min<qsizetype>(2, conversation.turns.size());
     const QStringList lastTurnIDs = idsOf(conversation.turns.mid(conversation.turns.size() - removed));
@@ -457,18 +457,20 @@ void AskRecords::undoLastQuestion(const QString &conversationID, const QStringLi
 {
     if (!isUndoOffered(conversationID, shownTurnIDs))
         return;
-    const AskConversation *target = conversation(conversationID);
-    // The pair the user saw last: the service removes exactly that one.
-    const QStringList last = idsOf(target->turns).mid(std::max<qsizetype>(0, target->turns.size() - 2));
-    m_undo->start(conversationID, *target->channelID, last);
+    m_undo->start(conversationID, *conversation(conversationID)->channelID);
 }
 
-void AskRecords::applyUndo(const QString &conversationID, const QStringList &turnIDs)
+// The messages the service says it removed leave, whatever was shown. Any other reply than the pair shown last
+// means the service held other turns than these: the conversation goes stale.
+void AskRecords::applyUndo(const QString &conversationID, const QStringList &removedIDs)
 {
     AskConversation *target = findConversation(conversationID);
     if (!target)
         return;
-    target->turns.removeIf([&turnIDs](const AskTurn &turn) { return turnIDs.contains(turn.id); });
+    const QStringList lastIDs = idsOf(target->turns).mid(std::max<qsizetype>(0, target->turns.size() - 2));
+    if (QSet<QString>(removedIDs.cbegin(), removedIDs.cend()) != QSet<QString>(lastIDs.cbegin(), lastIDs.cend()))
+        target->isHistoryStale = true;
+    target->turns.removeIf([&removedIDs](const AskTurn &turn) { return removedIDs.contains(turn.id); });
     if (!target->turns.isEmpty()) {
         Q_EMIT turnsChanged(conversationID);
         return;

@@ -365,6 +365,58 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(showsStoredMessages(askedID), AskFixture::deadlineMs);
     }
 
+    // Undo pressed after a cut answer and a follow-up, and the conversation chosen again before the service
+    // answers: the service may hold other turns than those shown, so undo waits for the reopening that shows
+    // them. From there an undo leaves what the service holds, whatever happens while it runs, and the next one
+    // removes only the pair then shown last.
+    void undo_afterACutAnswer_removesOnlyThePairShownLast_data()
+    {
+        QTest::addColumn<bool>("switched"); // away to another patient and back while it runs, else chosen again
+        QTest::newRow("chosen again while it runs") << false;
+        QTest::newRow("after a patient switch while it runs") << true;
+    }
+    void undo_afterACutAnswer_removesOnlyThePairShownLast()
+    {
+        QFETCH(bool, switched);
+        const DoubleClickInterval apart(0);
+        const QString messagesPath = QStringLiteral("/chats/channels/") + f.storedChannel;
+        const QString undoPath = QStringLiteral("/api") + messagesPath + QStringLiteral("/undo");
+        const QString question = QStringLiteral("Cut short?");
+        QVERIFY(f.openStoredConversation());
+        storeAtTheService(question, true);
+        QVERIFY(!askCut(question, true).isEmpty());
+        f.session->sendFollowUp(f.storedChannel, QStringLiteral("Later?"));
+        QVERIFY(f.waitForAnswer());
+
+        f.server.injectFault({{"path", undoPath}, {"gate", true}});
+        f.undo(f.storedChannel);
+        f.session->selectConversation(f.storedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client->finishedReplies(messagesPath), 2, AskFixture::deadlineMs);
+        f.server.openGates(); // an undo sent would reach the service only after the reload's reply
+        QTRY_VERIFY_WITH_TIMEOUT(showsStoredMessages(f.storedChannel), AskFixture::deadlineMs);
+        QCOMPARE(f.requestCount(undoPath), 0);
+        QCOMPARE(f.session->conversation(f.storedChannel)->turns.size(), 8);
+
+        f.undo(f.storedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.gatedRequests(), 1, AskFixture::deadlineMs);
+        if (switched) {
+            f.session = f.makeSession(f.patientId);
+            AwaitTask::run(f.session->load());
+        }
+        f.session->selectConversation(f.storedChannel);
+        f.server.openGates();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session->isUndoing(f.storedChannel), AskFixture::deadlineMs);
+        QVERIFY(showsStoredMessages(f.storedChannel));
+        QCOMPARE(f.session->conversation(f.storedChannel)->turns.at(4).content, question);
+
+        f.undo(f.storedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(f.session->conversation(f.storedChannel)->turns.size(), 4, AskFixture::deadlineMs);
+        QVERIFY(showsStoredMessages(f.storedChannel));
+        QCOMPARE(f.session->conversation(f.storedChannel)->turns.at(2).content,
+                 QStringLiteral("Should I recheck my vitamin D?"));
+        QCOMPARE(f.requestCount(undoPath), 2);
+    }
+
     void displayOrder_isNewestAnswerFirst_andLeavesTheListAsItIs()
     {
         AwaitTask::run(f.session->load());

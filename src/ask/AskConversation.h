@@ -19,8 +19,9 @@ struct AskConversation {
     QDateTime updatedAt;
     // While false, opening the conversation loads its stored messages.
     bool hasLoadedHistory = false;
-    // An answer here ended without the stored messages that "done" brings, so the service may hold other
-    // turns than these: opening the conversation again loads the stored ones in their place.
+    // The service may hold other turns than these: an answer here ended without the stored messages that
+    // "done" brings, or an undo removed others than the pair shown last. Opening the conversation again loads
+    // the stored ones in their place; undo waits for that.
     bool isHistoryStale = false;
     bool isLoadingHistory = false;
     // Why the last load of its stored messages failed, until the next one starts.

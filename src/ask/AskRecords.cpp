@@ -133,8 +133,9 @@ QCoro::Task<> AskRecords::fetchHistory(QPointer<AskRecords> records)
 }
 
 // The list as the service sent it, but for the conversations changed here since it was asked for: those stay
-// as they are here (a new one in front, one removed here left out). A listed conversation known here keeps
-// its id, its turns and their load, so that no screen loses the conversation it shows.
+// as they are here (a new one in front, one removed here left out). So does one begun here whose channel no
+// reply has named yet: the service may not have stored its question yet. A listed conversation known here
+// keeps its id, its turns and their load, so that no screen loses the conversation it shows.
 void AskRecords::showHistory(const QList<ChatChannel> &channels, LocalChanges::Mark mark)
 {
     QList<AskConversation> listed;
@@ -159,7 +160,7 @@ void AskRecords::showHistory(const QList<ChatChannel> &channels, LocalChanges::M
     }
     QList<AskConversation> made;
     for (const AskConversation &held : std::as_const(m_conversations)) {
-        if (!heldIDs.contains(held.id) && isChangedSince(mark, held))
+        if (!heldIDs.contains(held.id) && (isChangedSince(mark, held) || !held.channelID))
             made.append(held);
     }
     m_conversations = made + listed;
@@ -179,8 +180,7 @@ AskConversation *AskRecords::claimChannel(const ChatChannel &channel)
     if (unnamed == m_conversations.end())
         return nullptr;
     unnamed->channelID = channel.id;
-    unnamed->turns.clear();
-    unnamed->hasLoadedHistory = false;
+    unnamed->isHistoryStale = true;
     return &*unnamed;
 }
 
@@ -236,7 +236,9 @@ QCoro::Task<> AskRecords::fetchMessages(QPointer<AskRecords> records, QString co
     Q_EMIT records->conversationHistoryStateChanged(conversationID);
 }
 
-// Questions asked meanwhile follow the stored messages, once each; the turns a reload replaces do not.
+// Questions asked meanwhile follow the stored messages, once each. The turns a reload replaces do not, but
+// for a broken pair whose question the reply does not hold yet: it keeps its place after the stored turn
+// before it, and the conversation stays stale until a reply holds it.
 void AskRecords::showMessages(const QString &conversationID, const QList<ChatMessage> &messages,
                               LocalChanges::Mark mark, const QStringList &replacedIDs)
 {
@@ -247,16 +249,48 @@ void AskRecords::showMessages(const QString &conversationID, const QList<ChatMes
     turns.reserve(messages.size());
     for (const ChatMessage &message : messages)
         turns.append(AskTurn::fromMessage(message));
-    if (isChangedSince(mark, *target)) {
-        const QStringList stored = idsOf(turns);
-        for (const AskTurn &asked : std::as_const(target->turns)) {
-            if (!stored.contains(asked.id) && !replacedIDs.contains(asked.id))
-                turns.append(asked);
-        }
+    const QSet<QString> unheld = unheldTurnIDs(*target, turns, replacedIDs);
+    const bool askedMeanwhile = isChangedSince(mark, *target);
+    qsizetype after = 0;
+    for (const AskTurn &held : std::as_const(target->turns)) {
+        const auto stored =
+            std::find_if(turns.cbegin(), turns.cend(), [&held](const AskTurn &turn) { return turn.id == held.id; });
+        if (stored != turns.cend())
+            after = stored - turns.cbegin() + 1;
+        else if (unheld.contains(held.id))
+            turns.insert(after++, held);
+        else if (askedMeanwhile && !replacedIDs.contains(held.id))
+            turns.append(held);
     }
     target->turns = std::move(turns);
     target->hasLoadedHistory = true;
+    if (!unheld.isEmpty())
+        target->isHistoryStale = true;
     Q_EMIT turnsChanged(conversationID);
+}
+
+// The turns of broken pairs among `replacedIDs` whose question `stored` does not ask anew: the service has not
+// stored them, or not yet.
+QSet<QString> AskRecords::unheldTurnIDs(const AskConversation &held, const QList<AskTurn> &stored,
+                                        const QStringList &replacedIDs) const
+{
+    const QStringList shownIDs = idsOf(held.turns);
+    QStringList storedQuestions;
+    for (const AskTurn &turn : stored) {
+        if (turn.isQuestion() && !shownIDs.contains(turn.id))
+            storedQuestions << turn.content;
+    }
+    QSet<QString> unheld;
+    bool isUnheld = false;
+    for (const AskTurn &turn : held.turns) {
+        if (!m_localTurnIDs.contains(turn.id) || !replacedIDs.contains(turn.id))
+            continue;
+        if (turn.isQuestion()) // its answer follows it
+            isUnheld = !storedQuestions.removeOne(turn.content);
+        if (isUnheld)
+            unheld.insert(turn.id);
+    }
+    return unheld;
 }
 
 bool AskRecords::mayAsk(const QString &conversationID) const
@@ -410,7 +444,7 @@ void AskRecords::stopAsking()
 bool AskRecords::mayUndo(const AskConversation &conversation, const QStringList &shownTurnIDs) const
 {
     if (!conversation.channelID || !conversation.hasLoadedHistory || conversation.isLoadingHistory ||
-        m_streamingConversationID == conversation.id)
+        conversation.isHistoryStale || m_streamingConversationID == conversation.id)
         return false;
     const qsizetype removed = std::min<qsizetype>(2, conversation.turns.size());
     const QStringList lastTurnIDs = idsOf(conversation.turns.mid(conversation.turns.size() - removed));
@@ -423,18 +457,20 @@ void AskRecords::undoLastQuestion(const QString &conversationID, const QStringLi
 {
     if (!isUndoOffered(conversationID, shownTurnIDs))
         return;
-    const AskConversation *target = conversation(conversationID);
-    // The pair the user saw last: the service removes exactly that one.
-    const QStringList last = idsOf(target->turns).mid(std::max<qsizetype>(0, target->turns.size() - 2));
-    m_undo->start(conversationID, *target->channelID, last);
+    m_undo->start(conversationID, *conversation(conversationID)->channelID);
 }
 
-void AskRecords::applyUndo(const QString &conversationID, const QStringList &turnIDs)
+// The messages the service says it removed leave, whatever was shown. Any other reply than the pair shown last
+// means the service held other turns than these: the conversation goes stale.
+void AskRecords::applyUndo(const QString &conversationID, const QStringList &removedIDs)
 {
     AskConversation *target = findConversation(conversationID);
     if (!target)
         return;
-    target->turns.removeIf([&turnIDs](const AskTurn &turn) { return turnIDs.contains(turn.id); });
+    const QStringList lastIDs = idsOf(target->turns).mid(std::max<qsizetype>(0, target->turns.size() - 2));
+    if (QSet<QString>(removedIDs.cbegin(), removedIDs.cend()) != QSet<QString>(lastIDs.cbegin(), lastIDs.cend()))
+        target->isHistoryStale = true;
+    target->turns.removeIf([&removedIDs](const AskTurn &turn) { return removedIDs.contains(turn.id); });
     if (!target->turns.isEmpty()) {
         Q_EMIT turnsChanged(conversationID);
         return;

@@ -37,11 +37,13 @@ class AskUndo;
 // An answer stream that ends without "done" or "stream_error" stops its answer (an empty one becomes an
 // error turn). Any answer that ends without "done" (cut, failed) leaves its conversation stale: the service
 // may hold more than the turns here, so its next opening loads the stored messages in their place, once no
-// answer streams there. One undo runs per conversation at a time, and no question is asked there meanwhile:
-// its reply removes the turns that were last at the click, by id. Undo acts on what the asking screen shows:
-// it is refused before the stored messages are shown or while they load, while the conversation's answer
-// streams or its last turns are still local (the service would then remove the pair before them), and when
-// the pair that screen shows last is not the newest here.
+// answer streams there; the broken pair stays, listed and shown with its error, until a reply holds its
+// question. One undo runs per conversation at a time, and no question is asked there meanwhile: its reply
+// names the messages the service removed, and those leave. The service removes its own last pair, so undo
+// acts only where that is the pair the asking screen shows last: it is refused before the stored messages
+// are shown, while they load or are stale (the service may store a broken pair after the ones shown), while
+// the conversation's answer streams or its last turns are still local, and when the pair that screen shows
+// last is not the newest here.
 class AskRecords final : public QObject
 {
     Q_OBJECT
@@ -62,7 +64,8 @@ public:
     bool isAsking() const { return m_isAsking; }
     bool isUndoing(const QString &conversationID) const;
     // Undo would act now on the screen that shows `shownTurnIDs` (oldest first): the conversation's stored
-    // messages are shown, no undo of it runs and it holds no question still being answered or never confirmed.
+    // messages are shown and not stale, no undo of it runs and it holds no question still being answered or
+    // never confirmed.
     bool isUndoOffered(const QString &conversationID, const QStringList &shownTurnIDs) const;
     // Explain Simply would ask now: the conversation is on the service and no answer or undo of it runs.
     bool isExplainOffered(const QString &conversationID) const;
@@ -116,6 +119,8 @@ private:
     AskConversation *claimChannel(const ChatChannel &channel);
     void showMessages(const QString &conversationID, const QList<ChatMessage> &messages, LocalChanges::Mark mark,
                       const QStringList &replacedIDs);
+    QSet<QString> unheldTurnIDs(const AskConversation &held, const QList<AskTurn> &stored,
+                                const QStringList &replacedIDs) const;
     AskConversation *findConversation(const QString &conversationID);
     AskConversation *findChannel(const QString &channelID);
     AskTurn *findTurn(const QString &conversationID, const QString &turnID);
@@ -129,7 +134,7 @@ private:
     void failAnswer(const AskedQuestion &asked, const QString &text);
     void endAnswer(const AskedQuestion &asked, const std::optional<QString> &failure);
     void stopAsking();
-    void applyUndo(const QString &conversationID, const QStringList &turnIDs);
+    void applyUndo(const QString &conversationID, const QStringList &removedIDs);
 
     QString m_patientID;
     std::shared_ptr<AnswerEventSource> m_answers;

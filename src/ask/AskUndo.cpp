@@ -6,16 +6,16 @@
 #include "net/APIError.h"
 #include "net/LocalChanges.h"
 
-void AskUndo::start(const QString &conversationID, const QString &channelID, const QStringList &turnIDs)
+void AskUndo::start(const QString &conversationID, const QString &channelID)
 {
     if (isUndoing(conversationID))
         return;
     m_undoingConversationIDs.insert(conversationID);
     Q_EMIT undoingChanged(conversationID);
-    run(this, conversationID, channelID, turnIDs);
+    run(this, conversationID, channelID);
 }
 
-QCoro::Task<> AskUndo::run(QPointer<AskUndo> undo, QString conversationID, QString channelID, QStringList turnIDs)
+QCoro::Task<> AskUndo::run(QPointer<AskUndo> undo, QString conversationID, QString channelID)
 {
     {
         ChangesInFlight::Hold hold = APIClient::shared().changes().hold();
@@ -23,9 +23,9 @@ QCoro::Task<> AskUndo::run(QPointer<AskUndo> undo, QString conversationID, QStri
         if (!undo)
             co_return;
         try {
-            co_await ChatAPIClient::undoLastQuestion(channelID);
+            const QStringList removedIDs = co_await ChatAPIClient::undoLastQuestion(channelID);
             if (undo)
-                Q_EMIT undo->undone(conversationID, turnIDs);
+                Q_EMIT undo->undone(conversationID, removedIDs);
         } catch (const APIError &error) {
             // A failed undo changes nothing and shows nothing here; only a sign-out waiting for it hears of it.
             hold.fail(error);

@@ -11,9 +11,9 @@
 class LocalChanges;
 
 // Undo of a conversation's last question at the service, one at a time per conversation, each held in the
-// book of changes under the conversation's channel from the request to the removal. The turns to remove are
-// fixed at the click and handed back by id once the service confirms; a failed undo changes nothing and
-// shows nothing.
+// book of changes under the conversation's channel from the request to the removal. The request names no
+// turn: the service removes its own last pair and names the messages it removed, which are handed on; a
+// failed undo changes nothing and shows nothing.
 class AskUndo final : public QObject
 {
     Q_OBJECT
@@ -23,15 +23,15 @@ public:
 
     bool isUndoing(const QString &conversationID) const { return m_undoingConversationIDs.contains(conversationID); }
     // Does nothing while the conversation's earlier undo runs.
-    void start(const QString &conversationID, const QString &channelID, const QStringList &turnIDs);
+    void start(const QString &conversationID, const QString &channelID);
 
 Q_SIGNALS:
     void undoingChanged(const QString &conversationID);
-    // While the change is held: the service removed the pair, `turnIDs` are the turns it was shown as.
-    void undone(const QString &conversationID, const QStringList &turnIDs);
+    // While the change is held: the ids of the messages the service says it removed.
+    void undone(const QString &conversationID, const QStringList &removedIDs);
 
 private:
-    static QCoro::Task<> run(QPointer<AskUndo> undo, QString conversationID, QString channelID, QStringList turnIDs);
+    static QCoro::Task<> run(QPointer<AskUndo> undo, QString conversationID, QString channelID);
 
     void finish(const QString &conversationID);
 

@@ -388,6 +388,30 @@ private Q_SLOTS:
         QCOMPARE(stored().turns.size(), 4);
     }
 
+    // Only the messages the service says it removed leave. Any other reply than the pair shown last means the
+    // service holds other turns than those shown: undo waits for the reopening that shows them.
+    void undo_removesWhatTheServiceNames_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("other messages") << R"(["other-question","other-answer"])";
+        QTest::newRow("none") << "[]";
+    }
+    void undo_removesWhatTheServiceNames()
+    {
+        QFETCH(QString, reply);
+        const DoubleClickInterval apart(0);
+        QVERIFY(f.openStoredConversation());
+        const QStringList shown = AskFixture::shownTurnIDs(*f.session, f.storedChannel);
+        f.server.injectFault({{"path", undoPath()}, {"status", 200}, {"body", reply}});
+        f.undo(f.storedChannel);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session->isUndoing(f.storedChannel), AskFixture::deadlineMs);
+        QCOMPARE(AskFixture::shownTurnIDs(*f.session, f.storedChannel), shown);
+        QVERIFY(!f.isUndoOffered(f.storedChannel));
+        f.session->selectConversation(f.storedChannel);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isUndoOffered(f.storedChannel), AskFixture::deadlineMs);
+        QCOMPARE(f.requestCount(QStringLiteral("/api/chats/channels/") + f.storedChannel), 2);
+    }
+
     // The service would remove the pair before an unconfirmed one: undo sends nothing then.
     void undo_isRefused_whileItsAnswerStreams_orItsLastTurnsAreLocal()
     {
@@ -523,7 +547,7 @@ private Q_SLOTS:
                                                     access)[QStringLiteral("data")][0];
         QCOMPARE(channel[QStringLiteral("title")].toString(), question); // the newest one
         QCOMPARE(f.session->conversation(askedID)->channelID, channel[QStringLiteral("_id")].toString());
-        QTRY_VERIFY_WITH_TIMEOUT(f.session->conversation(askedID)->hasLoadedHistory, AskFixture::deadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session->conversation(askedID)->isLoadingHistory, AskFixture::deadlineMs);
         const QJsonArray messages = f.server
                                         .apiCall("GET", "/chats/channels/" + channel[QStringLiteral("_id")].toString(),
                                                  {}, access)[QStringLiteral("data")]

@@ -47,6 +47,40 @@ private:
                    serviceIDs(QStringLiteral("/chats/channels/") + *shown->channelID);
     }
 
+    // The service stores `question` with its whole answer: a follow-up in the stored conversation, else a new one.
+    void storeAtTheService(const QString &question, bool followUp)
+    {
+        const QString asked = QString::fromUtf8(QUrl::toPercentEncoding(question));
+        const QString channel = followUp ? QStringLiteral("&channelId=") + f.storedChannel : QString();
+        f.server.apiCall("GET", "/chats/get_answer_free?patientId=" + f.patientId + "&content=" + asked + channel, {},
+                         f.server.signIn().access);
+    }
+
+    // Asks `question`, whose stream to here is cut once "Half" has been read; gives its conversation's id.
+    QString askCut(const QString &question, bool followUp)
+    {
+        // Cut just after a few more bytes: Qt often takes a close that ends a quiet stream, or that comes with the
+        // first bytes, for the end of the body.
+        const QJsonArray chunks{QJsonObject{{"data", "event: message\ndata: {\"delta\":\"Half\"}\n\n"}},
+                                QJsonObject{{"data", "event: message\n"}, {"gate", true}}};
+        f.server.scriptStream({{"path", AskFixture::streamPath}, {"chunks", chunks}, {"cut", true}});
+        // Qt's second send of a request whose connection closed under it is dropped too: no second answer stored.
+        f.server.injectFault({{"path", AskFixture::streamPath}, {"drop", true}, {"times", 0}});
+        if (followUp)
+            f.session->sendFollowUp(f.storedChannel, question);
+        else
+            f.session->submitQuestion(question);
+        const QString askedID = *f.session->selectedConversationID();
+        if (!QTest::qWaitFor([&] { return f.session->conversation(askedID)->turns.last().content == "Half"; },
+                             AskFixture::deadlineMs))
+            return {};
+        f.server.openGates();
+        if (!f.waitForAnswer() || f.session->conversation(askedID)->turns.last().content != "Connection closed")
+            return {};
+        f.server.clearFaults(); // the next questions are answered
+        return askedID;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(f.server.isRunning()); }
     void init() { f.start(); }
@@ -283,51 +317,104 @@ private Q_SLOTS:
         QCOMPARE(opened->turns.at(4).content, QStringLiteral("And now?"));
     }
 
-    // The service stored the whole answer, but the stream to here was cut: opening the conversation again
-    // shows the stored messages in place of the cut turns.
+    // The stream to here was cut: opening the conversation again shows the stored messages in place of the cut
+    // turns. Until the service has stored them, the conversation stays listed with the cut turns, to load again.
     void reopened_afterACutAnswer_showsTheStoredMessages_data()
     {
         QTest::addColumn<bool>("followUp");
-        QTest::addColumn<bool>("switched"); // away to another patient and back, else chosen again at once
-        QTest::newRow("first answer, chosen again") << false << false;
-        QTest::newRow("first answer, after a patient switch") << false << true;
-        QTest::newRow("follow-up, chosen again") << true << false;
-        QTest::newRow("follow-up, after a patient switch") << true << true;
+        QTest::addColumn<bool>("switched");    // away to another patient and back, else chosen again at once
+        QTest::addColumn<bool>("storedLater"); // only after a first reopening, else before the cut
+        QTest::newRow("first answer, chosen again") << false << false << false;
+        QTest::newRow("first answer, after a patient switch") << false << true << false;
+        QTest::newRow("follow-up, chosen again") << true << false << false;
+        QTest::newRow("follow-up, after a patient switch") << true << true << false;
+        QTest::newRow("first answer, chosen again before it was stored") << false << false << true;
+        QTest::newRow("follow-up, chosen again before it was stored") << true << false << true;
     }
     void reopened_afterACutAnswer_showsTheStoredMessages()
     {
         QFETCH(bool, followUp);
         QFETCH(bool, switched);
+        QFETCH(bool, storedLater);
         const QString question = QStringLiteral("Cut short?");
         QVERIFY(f.openStoredConversation());
-        const QString asked = QString::fromUtf8(QUrl::toPercentEncoding(question));
-        const QString channel = followUp ? QStringLiteral("&channelId=") + f.storedChannel : QString();
-        f.server.apiCall("GET", "/chats/get_answer_free?patientId=" + f.patientId + "&content=" + asked + channel, {},
-                         f.server.signIn().access);
-        // Cut once "Half" has been read, just after a few more bytes: Qt often takes a close that ends a quiet
-        // stream, or that comes with the first bytes, for the end of the body.
-        const QJsonArray chunks{QJsonObject{{"data", "event: message\ndata: {\"delta\":\"Half\"}\n\n"}},
-                                QJsonObject{{"data", "event: message\n"}, {"gate", true}}};
-        f.server.scriptStream({{"path", AskFixture::streamPath}, {"chunks", chunks}, {"cut", true}});
-        // Qt's second send of a request whose connection closed under it is dropped too: no second answer stored.
-        f.server.injectFault({{"path", AskFixture::streamPath}, {"drop", true}, {"times", 0}});
-        if (followUp)
-            f.session->sendFollowUp(f.storedChannel, question);
-        else
-            f.session->submitQuestion(question);
-        const QString askedID = *f.session->selectedConversationID();
-        QTRY_COMPARE_WITH_TIMEOUT(f.session->conversation(askedID)->turns.last().content, QStringLiteral("Half"),
-                                  AskFixture::deadlineMs);
-        f.server.openGates();
-        QVERIFY(f.waitForAnswer());
-        QCOMPARE(f.session->conversation(askedID)->turns.last().content, QStringLiteral("Connection closed"));
+        if (!storedLater)
+            storeAtTheService(question, followUp);
+        const QString askedID = askCut(question, followUp);
+        QVERIFY(!askedID.isEmpty());
 
         if (switched) { // Back from another patient: a new panel's session over the same records.
             f.session = f.makeSession(f.patientId);
             AwaitTask::run(f.session->load());
         }
+        if (storedLater) { // The reopening finds the list, or the messages, without the cut question.
+            const QStringList cut = AskFixture::shownTurnIDs(*f.session, askedID);
+            QSignalSpy listed(f.session.get(), &AskSession::conversationsChanged);
+            f.session->selectConversation(askedID);
+            if (followUp)
+                QTRY_VERIFY_WITH_TIMEOUT(!f.session->conversation(askedID)->isLoadingHistory, AskFixture::deadlineMs);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, AskFixture::deadlineMs);
+            QVERIFY(f.session->selectedConversation());
+            QCOMPARE(AskFixture::shownTurnIDs(*f.session, askedID), cut);
+            QVERIFY(f.session->selectedConversation()->turns.last().isError);
+            QVERIFY(f.session->selectedConversation()->isHistoryStale);
+            storeAtTheService(question, followUp);
+        }
         f.session->selectConversation(askedID); // without a switch, while it is still open
         QTRY_VERIFY_WITH_TIMEOUT(showsStoredMessages(askedID), AskFixture::deadlineMs);
+    }
+
+    // Undo pressed after a cut answer and a follow-up, and the conversation chosen again before the service
+    // answers: the service may hold other turns than those shown, so undo waits for the reopening that shows
+    // them. From there an undo leaves what the service holds, whatever happens while it runs, and the next one
+    // removes only the pair then shown last.
+    void undo_afterACutAnswer_removesOnlyThePairShownLast_data()
+    {
+        QTest::addColumn<bool>("switched"); // away to another patient and back while it runs, else chosen again
+        QTest::newRow("chosen again while it runs") << false;
+        QTest::newRow("after a patient switch while it runs") << true;
+    }
+    void undo_afterACutAnswer_removesOnlyThePairShownLast()
+    {
+        QFETCH(bool, switched);
+        const DoubleClickInterval apart(0);
+        const QString messagesPath = QStringLiteral("/chats/channels/") + f.storedChannel;
+        const QString undoPath = QStringLiteral("/api") + messagesPath + QStringLiteral("/undo");
+        const QString question = QStringLiteral("Cut short?");
+        QVERIFY(f.openStoredConversation());
+        storeAtTheService(question, true);
+        QVERIFY(!askCut(question, true).isEmpty());
+        f.session->sendFollowUp(f.storedChannel, QStringLiteral("Later?"));
+        QVERIFY(f.waitForAnswer());
+
+        f.server.injectFault({{"path", undoPath}, {"gate", true}});
+        f.undo(f.storedChannel);
+        f.session->selectConversation(f.storedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client->finishedReplies(messagesPath), 2, AskFixture::deadlineMs);
+        f.server.openGates(); // an undo sent would reach the service only after the reload's reply
+        QTRY_VERIFY_WITH_TIMEOUT(showsStoredMessages(f.storedChannel), AskFixture::deadlineMs);
+        QCOMPARE(f.requestCount(undoPath), 0);
+        QCOMPARE(f.session->conversation(f.storedChannel)->turns.size(), 8);
+
+        f.undo(f.storedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.gatedRequests(), 1, AskFixture::deadlineMs);
+        if (switched) {
+            f.session = f.makeSession(f.patientId);
+            AwaitTask::run(f.session->load());
+        }
+        f.session->selectConversation(f.storedChannel);
+        f.server.openGates();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session->isUndoing(f.storedChannel), AskFixture::deadlineMs);
+        QVERIFY(showsStoredMessages(f.storedChannel));
+        QCOMPARE(f.session->conversation(f.storedChannel)->turns.at(4).content, question);
+
+        f.undo(f.storedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(f.session->conversation(f.storedChannel)->turns.size(), 4, AskFixture::deadlineMs);
+        QVERIFY(showsStoredMessages(f.storedChannel));
+        QCOMPARE(f.session->conversation(f.storedChannel)->turns.at(2).content,
+                 QStringLiteral("Should I recheck my vitamin D?"));
+        QCOMPARE(f.requestCount(undoPath), 2);
     }
 
     void displayOrder_isNewestAnswerFirst_andLeavesTheListAsItIs()

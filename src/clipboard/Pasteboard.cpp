@@ -3,14 +3,15 @@
 #include <QClipboard>
 #include <QMimeData>
 
-Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent)
-    : Pasteboard(
-          clipboard, [clipboard] { return clipboard->ownsClipboard(); }, parent)
+Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent) : Pasteboard(clipboard, PasteboardSeams{}, parent) {}
+
+Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent)
+    : Pasteboard(clipboard, PasteboardSeams{std::move(isOwn), {}, {}}, parent)
 {
 }
 
-Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent)
-    : QObject(parent), m_clipboard(clipboard), m_isOwn(std::move(isOwn))
+Pasteboard::Pasteboard(QClipboard *clipboard, PasteboardSeams seams, QObject *parent)
+    : QObject(parent), m_clipboard(clipboard), m_seams(std::move(seams))
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, &Pasteboard::onDataChanged);
     connect(m_clipboard, &QClipboard::selectionChanged, this, &Pasteboard::onSelectionChanged);
@@ -18,11 +19,15 @@ Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObje
 
 void Pasteboard::onDataChanged()
 {
-    const bool isOwn = m_isOwn();
+    const bool isOwn = ownsClipboard();
     // Another owner's contents are read only at the first change after this program's own.
     if (!isOwn && m_ownContents && holds(*m_ownContents))
         return;
-    m_ownContents = isOwn ? std::optional(contents()) : std::nullopt;
+    m_clipboardMirrorsSelection = !isOwn && m_ownSelection && text() == m_ownSelection;
+    if (isOwn)
+        m_ownContents = contents();
+    else
+        m_ownContents = m_clipboardMirrorsSelection ? std::optional(Contents{m_ownSelection, {}, {}}) : std::nullopt;
     ++m_changeCount;
     Q_EMIT changed();
 }
@@ -30,9 +35,13 @@ void Pasteboard::onDataChanged()
 void Pasteboard::onSelectionChanged()
 {
     const bool isOwn = ownsSelection();
-    if (!isOwn && m_ownSelection && m_clipboard->text(QClipboard::Selection) == *m_ownSelection)
+    const std::optional<QString> ownText = m_ownContents ? m_ownContents->text : std::nullopt;
+    // Another owner's selection is read only when it may be this program's text.
+    const QString text = isOwn || m_ownSelection || ownText ? selectionText() : QString();
+    if (!isOwn && m_ownSelection && text == *m_ownSelection)
         return;
-    m_ownSelection = isOwn ? std::optional(m_clipboard->text(QClipboard::Selection)) : std::nullopt;
+    m_selectionMirrorsClipboard = !isOwn && ownText && text == *ownText;
+    m_ownSelection = isOwn || m_selectionMirrorsClipboard ? std::optional(text) : std::nullopt;
     Q_EMIT selectionChanged();
 }
 
@@ -56,9 +65,19 @@ bool Pasteboard::holds(const Contents &contents) const
            data->data(contents.type) == contents.bytes;
 }
 
+bool Pasteboard::ownsClipboard() const
+{
+    return m_seams.ownsClipboard ? m_seams.ownsClipboard() : m_clipboard->ownsClipboard();
+}
+
 bool Pasteboard::ownsSelection() const
 {
-    return m_clipboard->ownsSelection();
+    return m_seams.ownsSelection ? m_seams.ownsSelection() : m_clipboard->ownsSelection();
+}
+
+QString Pasteboard::selectionText() const
+{
+    return m_seams.selectionText ? m_seams.selectionText() : m_clipboard->text(QClipboard::Selection);
 }
 
 std::optional<QString> Pasteboard::text() const

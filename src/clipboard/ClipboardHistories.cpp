@@ -252,13 +252,13 @@ void ClipboardHistories::noteCopyBack(const QString &patientID)
 
 bool ClipboardHistories::clipboardHoldsAnotherPatientsCopy(const QString &patientID) const
 {
-    return m_lastCopySource && m_lastCopySource->changeCount == m_pasteboard->changeCount() &&
-           m_lastCopySource->patientID != patientID;
+    return m_lastCopySource && m_lastCopySource->patientID != patientID &&
+           m_pasteboard->holdsChange(m_lastCopySource->changeCount);
 }
 
 bool ClipboardHistories::isAnotherPatientsCopy(const QString &text, const QString &patientID) const
 {
-    return !text.isEmpty() && clipboardHoldsAnotherPatientsCopy(patientID) && m_pasteboard->text() == text;
+    return !text.isEmpty() && m_pasteboard->text() == text && clipboardHoldsAnotherPatientsCopy(patientID);
 }
 
 bool ClipboardHistories::selectionHoldsAnotherPatientsText(const QString &patientID) const
@@ -362,7 +362,7 @@ void ClipboardHistories::onSelectionChanged()
     } else if (m_pasteboard->selectionMirrorsClipboard()) {
         // The copy it mirrors may not be recorded yet.
         recordOwnChanges();
-        if (m_lastCopySource && m_lastCopySource->changeCount == m_pasteboard->changeCount())
+        if (m_lastCopySource && m_pasteboard->holdsChange(m_lastCopySource->changeCount))
             patientID = m_lastCopySource->patientID;
     }
     m_selectionPatientID = patientID && !patientID->isEmpty() ? patientID : std::nullopt;

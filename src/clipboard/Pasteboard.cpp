@@ -3,6 +3,18 @@
 #include <QClipboard>
 #include <QMimeData>
 
+namespace
+{
+
+// Text put there as text only: QMimeData::hasText() and text() make one from a list of files too.
+bool offersText(const QMimeData *data)
+{
+    return data && (data->hasFormat(QStringLiteral("text/plain")) ||
+                    data->hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+}
+
+} // namespace
+
 Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent) : Pasteboard(clipboard, PasteboardSeams{}, parent) {}
 
 Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent)
@@ -20,9 +32,12 @@ Pasteboard::Pasteboard(QClipboard *clipboard, PasteboardSeams seams, QObject *pa
 void Pasteboard::onDataChanged()
 {
     const bool isOwn = ownsClipboard();
-    // Another owner's contents are read only at the first change after this program's own.
-    if (!isOwn && m_ownContents && holds(*m_ownContents))
+    // Another owner's contents are looked at only at the first change after this program's own.
+    if (!isOwn && m_ownContents && mayHold(*m_ownContents)) {
+        m_handedOnUnread = !m_ownContents->text;
         return;
+    }
+    m_handedOnUnread = false;
     m_clipboardMirrorsSelection = !isOwn && m_ownSelection && text() == m_ownSelection;
     if (isOwn)
         m_ownContents = contents();
@@ -56,13 +71,22 @@ Pasteboard::Contents Pasteboard::contents() const
     return {std::nullopt, type, data->data(type)};
 }
 
-bool Pasteboard::holds(const Contents &contents) const
+bool Pasteboard::mayHold(const Contents &contents) const
 {
     if (contents.text)
         return text() == contents.text;
     const QMimeData *data = mimeData();
-    return data && !contents.type.isEmpty() && data->hasFormat(contents.type) &&
-           data->data(contents.type) == contents.bytes;
+    return data && !contents.type.isEmpty() && data->hasFormat(contents.type) && !offersText(data);
+}
+
+bool Pasteboard::holdsChange(int changeCount) const
+{
+    if (changeCount != m_changeCount)
+        return false;
+    if (!m_handedOnUnread)
+        return true;
+    const QMimeData *data = mimeData();
+    return data && data->data(m_ownContents->type) == m_ownContents->bytes;
 }
 
 bool Pasteboard::ownsClipboard() const
@@ -83,9 +107,7 @@ QString Pasteboard::selectionText() const
 std::optional<QString> Pasteboard::text() const
 {
     const QMimeData *data = mimeData();
-    // Text put there as text only: QMimeData::hasText() and text() make one from a list of files too.
-    if (!data ||
-        !(data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/plain;charset=utf-8"))))
+    if (!offersText(data))
         return std::nullopt;
     return data->text();
 }

@@ -31,6 +31,11 @@ struct PasteboardSeams {
 // unchanged what this application put on either buffer last is no change of that buffer's contents, or, in the
 // other buffer, is this application's again (see clipboardMirrorsSelection): neither recorded as another's copy
 // nor parted from its patient.
+//
+// Another owner's contents are read at its change only when they may be this application's: text when this
+// application's last was text. Non-text contents (an image, a file) may be large or made slowly on request, so
+// those offered under the type of this application's last non-text copy are taken as handed on unread, and their
+// bytes are compared only when a paste asks (holdsChange), when the paste reads the clipboard anyway.
 class Pasteboard final : public QObject
 {
     Q_OBJECT
@@ -42,6 +47,8 @@ public:
     Pasteboard(QClipboard *clipboard, PasteboardSeams seams, QObject *parent = nullptr);
 
     int changeCount() const { return m_changeCount; }
+    // Whether the clipboard still holds what it held at that change; non-text handed on unread is compared now.
+    bool holdsChange(int changeCount) const;
     // Absent when the clipboard holds no text (only an image, files, or nothing).
     std::optional<QString> text() const;
     // What the clipboard holds now; null when nothing. Valid until the clipboard changes or changes owner.
@@ -70,7 +77,8 @@ private:
         QByteArray bytes;
     };
     Contents contents() const;
-    bool holds(const Contents &contents) const;
+    // Whether another owner's contents may be these unchanged; reads no more than text.
+    bool mayHold(const Contents &contents) const;
     QString selectionText() const;
     void onDataChanged();
     void onSelectionChanged();
@@ -82,6 +90,8 @@ private:
     // that was this program's own, or its other buffer's mirrored.
     std::optional<Contents> m_ownContents;
     std::optional<QString> m_ownSelection;
+    // Another owner offers the own non-text contents' type, unread.
+    bool m_handedOnUnread = false;
     bool m_clipboardMirrorsSelection = false;
     bool m_selectionMirrorsClipboard = false;
 };

@@ -1,4 +1,5 @@
 #include "ClipboardTestSettings.h"
+#include "RedSquare.h"
 
 #include "clipboard/ApplicationActivity.h"
 #include "clipboard/ClipboardHistories.h"
@@ -126,6 +127,23 @@ enum class Then { Nothing, Switch, OtherApplication, OtherWindow, Close };
 enum class TakenOver { Never, AtOnce, OnceRecorded };
 // Which of the two buffers a manager that mirrors them puts into the other.
 enum class Mirrored { SelectionOntoClipboard, ClipboardOntoSelection };
+
+// Another owner's contents, which note each type read of them: the clipboard keeps them past the test.
+class ReadWatchedMimeData final : public QMimeData
+{
+public:
+    explicit ReadWatchedMimeData(std::shared_ptr<QStringList> read) : m_read(std::move(read)) {}
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        *m_read << type;
+        return QMimeData::retrieveData(type, metaType);
+    }
+
+private:
+    std::shared_ptr<QStringList> m_read;
+};
 
 } // namespace
 
@@ -394,6 +412,44 @@ private Q_SLOTS:
             setByAnotherOwner(data);
             QCOMPARE(m_b->clipboardHoldsAnotherPatientsCopy(dana), bytes == scan.data);
         }
+    }
+
+    void anotherOwnersCopy_afterACopyBack_isReadOnlyByAPaste_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("othersType");
+        QTest::addColumn<QStringList>("readByAPaste");
+        const QString pdf = QStringLiteral("application/pdf"), image = QStringLiteral("image/png");
+        QTest::newRow("a file, then another of its type") << pdf << QByteArray("%PDF scan") << pdf << QStringList{pdf};
+        QTest::newRow("an image, then another") << image << png(redSquare()) << image << QStringList{image};
+        QTest::newRow("a file, then an image") << pdf << QByteArray("%PDF scan") << image << QStringList();
+    }
+
+    // Another owner's image or file after a copy back may be large, or made slowly on request: nothing of it is
+    // read at its change, by the poll or as the program goes to the back, only by a paste, which reads it anyway.
+    void anotherOwnersCopy_afterACopyBack_isReadOnlyByAPaste()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, othersType);
+        QFETCH(QStringList, readByAPaste);
+        const ClipboardFile file{QStringLiteral("scan"), type, bytes};
+        copyToPasteboard(
+            ClipboardItem{QUuid::createUuid(), file.filename, file, ClipboardActionType::Copy, app, now, leo},
+            m_a.get());
+        QTRY_VERIFY(m_b->clipboardHoldsAnotherPatientsCopy(dana));
+
+        const auto read = std::make_shared<QStringList>();
+        auto *others = new ReadWatchedMimeData(read);
+        others->setData(othersType, "other bytes");
+        setByAnotherOwner(others);
+        m_a->pollPasteboard();
+        m_activity.setActive(false);
+        m_activity.setActive(true);
+        QCOMPARE(*read, QStringList());
+        QVERIFY(!m_b->clipboardHoldsAnotherPatientsCopy(dana));
+        QCOMPARE(*read, readByAPaste);
     }
 
     // A copy of a text that records nothing, at once a field's copy, then the field's item copied back, all

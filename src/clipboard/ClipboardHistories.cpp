@@ -252,13 +252,13 @@ void ClipboardHistories::noteCopyBack(const QString &patientID)
 
 bool ClipboardHistories::clipboardHoldsAnotherPatientsCopy(const QString &patientID) const
 {
-    return m_lastCopySource && m_lastCopySource->changeCount == m_pasteboard->changeCount() &&
-           m_lastCopySource->patientID != patientID;
+    return m_lastCopySource && m_lastCopySource->patientID != patientID &&
+           m_pasteboard->holdsChange(m_lastCopySource->changeCount);
 }
 
 bool ClipboardHistories::isAnotherPatientsCopy(const QString &text, const QString &patientID) const
 {
-    return !text.isEmpty() && clipboardHoldsAnotherPatientsCopy(patientID) && m_pasteboard->text() == text;
+    return !text.isEmpty() && m_pasteboard->text() == text && clipboardHoldsAnotherPatientsCopy(patientID);
 }
 
 bool ClipboardHistories::selectionHoldsAnotherPatientsText(const QString &patientID) const
@@ -302,6 +302,10 @@ void ClipboardHistories::onActiveChanged(bool isActive)
 void ClipboardHistories::onPasteboardChanged()
 {
     m_changedUnder = patientInFront();
+    if (m_pasteboard->clipboardMirrorsSelection()) {
+        takeSelectionAsCopy();
+        return;
+    }
     if (!m_pasteboard->ownsClipboard() || !m_changedUnder)
         return;
     const std::optional<QString> text = m_pasteboard->text();
@@ -340,9 +344,27 @@ void ClipboardHistories::recordOwnChange(const OwnChange &change)
         release(change.patientID);
 }
 
+void ClipboardHistories::takeSelectionAsCopy()
+{
+    // Copies made before it are still to be recorded, and they are not the latest.
+    recordOwnChanges();
+    // Seen: no one's new copy.
+    m_lastKnownChangeCount = m_pasteboard->changeCount();
+    if (m_selectionPatientID)
+        m_lastCopySource = CopySource{*m_selectionPatientID, m_lastKnownChangeCount};
+}
+
 void ClipboardHistories::onSelectionChanged()
 {
-    const std::optional<QString> patientID = m_pasteboard->ownsSelection() ? patientInFront() : std::nullopt;
+    std::optional<QString> patientID;
+    if (m_pasteboard->ownsSelection()) {
+        patientID = patientInFront();
+    } else if (m_pasteboard->selectionMirrorsClipboard()) {
+        // The copy it mirrors may not be recorded yet.
+        recordOwnChanges();
+        if (m_lastCopySource && m_pasteboard->holdsChange(m_lastCopySource->changeCount))
+            patientID = m_lastCopySource->patientID;
+    }
     m_selectionPatientID = patientID && !patientID->isEmpty() ? patientID : std::nullopt;
 }
 

@@ -60,16 +60,16 @@ public:
     Generation::Token startCopyBack() { return m_histories->startCopyBack(); }
     bool isLatestCopyBack(Generation::Token copy) const { return m_histories->isLatestCopyBack(copy); }
     // Whether a paste now may carry another patient's information into this one's: the clipboard still holds
-    // the application's latest copy or cut, made in whichever window, and that was made while another patient
-    // was selected. Text kept for a patient other than the current one (an entry form keeps the patient it was
-    // opened for) names its own.
+    // the application's latest copy or cut, made in whichever window, or text selected in it that another owner
+    // put there, and that was made while another patient was selected. Text kept for a patient other than the
+    // current one (an entry form keeps the patient it was opened for) names its own.
     bool clipboardHoldsAnotherPatientsCopy() const { return clipboardHoldsAnotherPatientsCopy(m_patientID); }
     bool clipboardHoldsAnotherPatientsCopy(const QString &patientID) const;
     // The same for a screen reader's insert of `text`: a paste when it is what the clipboard holds.
     bool isAnotherPatientsCopy(const QString &text) const { return isAnotherPatientsCopy(text, m_patientID); }
     bool isAnotherPatientsCopy(const QString &text, const QString &patientID) const;
     // Whether a middle click now would paste text selected in this application while another patient was
-    // selected: selecting text is copying it to the selection buffer.
+    // selected: selecting text is copying it to the selection buffer. So is its copy that another owner put there.
     bool selectionHoldsAnotherPatientsText() const { return selectionHoldsAnotherPatientsText(m_patientID); }
     bool selectionHoldsAnotherPatientsText(const QString &patientID) const;
     Pasteboard *pasteboard() const { return m_histories->pasteboard(); }

@@ -3,14 +3,27 @@
 #include <QClipboard>
 #include <QMimeData>
 
-Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent)
-    : Pasteboard(
-          clipboard, [clipboard] { return clipboard->ownsClipboard(); }, parent)
+namespace
+{
+
+// Text put there as text only: QMimeData::hasText() and text() make one from a list of files too.
+bool offersText(const QMimeData *data)
+{
+    return data && (data->hasFormat(QStringLiteral("text/plain")) ||
+                    data->hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+}
+
+} // namespace
+
+Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent) : Pasteboard(clipboard, PasteboardSeams{}, parent) {}
+
+Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent)
+    : Pasteboard(clipboard, PasteboardSeams{std::move(isOwn), {}, {}}, parent)
 {
 }
 
-Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent)
-    : QObject(parent), m_clipboard(clipboard), m_isOwn(std::move(isOwn))
+Pasteboard::Pasteboard(QClipboard *clipboard, PasteboardSeams seams, QObject *parent)
+    : QObject(parent), m_clipboard(clipboard), m_seams(std::move(seams))
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, &Pasteboard::onDataChanged);
     connect(m_clipboard, &QClipboard::selectionChanged, this, &Pasteboard::onSelectionChanged);
@@ -18,11 +31,18 @@ Pasteboard::Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObje
 
 void Pasteboard::onDataChanged()
 {
-    const bool isOwn = m_isOwn();
-    // Another owner's contents are read only at the first change after this program's own.
-    if (!isOwn && m_ownContents && holds(*m_ownContents))
+    const bool isOwn = ownsClipboard();
+    // Another owner's contents are looked at only at the first change after this program's own.
+    if (!isOwn && m_ownContents && mayHold(*m_ownContents)) {
+        m_handedOnUnread = !m_ownContents->text;
         return;
-    m_ownContents = isOwn ? std::optional(contents()) : std::nullopt;
+    }
+    m_handedOnUnread = false;
+    m_clipboardMirrorsSelection = !isOwn && m_ownSelection && text() == m_ownSelection;
+    if (isOwn)
+        m_ownContents = contents();
+    else
+        m_ownContents = m_clipboardMirrorsSelection ? std::optional(Contents{m_ownSelection, {}, {}}) : std::nullopt;
     ++m_changeCount;
     Q_EMIT changed();
 }
@@ -30,9 +50,13 @@ void Pasteboard::onDataChanged()
 void Pasteboard::onSelectionChanged()
 {
     const bool isOwn = ownsSelection();
-    if (!isOwn && m_ownSelection && m_clipboard->text(QClipboard::Selection) == *m_ownSelection)
+    const std::optional<QString> ownText = m_ownContents ? m_ownContents->text : std::nullopt;
+    // Another owner's selection is read only when it may be this program's text.
+    const QString text = isOwn || m_ownSelection || ownText ? selectionText() : QString();
+    if (!isOwn && m_ownSelection && text == *m_ownSelection)
         return;
-    m_ownSelection = isOwn ? std::optional(m_clipboard->text(QClipboard::Selection)) : std::nullopt;
+    m_selectionMirrorsClipboard = !isOwn && ownText && text == *ownText;
+    m_ownSelection = isOwn || m_selectionMirrorsClipboard ? std::optional(text) : std::nullopt;
     Q_EMIT selectionChanged();
 }
 
@@ -47,26 +71,43 @@ Pasteboard::Contents Pasteboard::contents() const
     return {std::nullopt, type, data->data(type)};
 }
 
-bool Pasteboard::holds(const Contents &contents) const
+bool Pasteboard::mayHold(const Contents &contents) const
 {
     if (contents.text)
         return text() == contents.text;
     const QMimeData *data = mimeData();
-    return data && !contents.type.isEmpty() && data->hasFormat(contents.type) &&
-           data->data(contents.type) == contents.bytes;
+    return data && !contents.type.isEmpty() && data->hasFormat(contents.type) && !offersText(data);
+}
+
+bool Pasteboard::holdsChange(int changeCount) const
+{
+    if (changeCount != m_changeCount)
+        return false;
+    if (!m_handedOnUnread)
+        return true;
+    const QMimeData *data = mimeData();
+    return data && data->data(m_ownContents->type) == m_ownContents->bytes;
+}
+
+bool Pasteboard::ownsClipboard() const
+{
+    return m_seams.ownsClipboard ? m_seams.ownsClipboard() : m_clipboard->ownsClipboard();
 }
 
 bool Pasteboard::ownsSelection() const
 {
-    return m_clipboard->ownsSelection();
+    return m_seams.ownsSelection ? m_seams.ownsSelection() : m_clipboard->ownsSelection();
+}
+
+QString Pasteboard::selectionText() const
+{
+    return m_seams.selectionText ? m_seams.selectionText() : m_clipboard->text(QClipboard::Selection);
 }
 
 std::optional<QString> Pasteboard::text() const
 {
     const QMimeData *data = mimeData();
-    // Text put there as text only: QMimeData::hasText() and text() make one from a list of files too.
-    if (!data ||
-        !(data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/plain;charset=utf-8"))))
+    if (!offersText(data))
         return std::nullopt;
     return data->text();
 }

@@ -1,4 +1,5 @@
 #include "ClipboardTestSettings.h"
+#include "RedSquare.h"
 
 #include "clipboard/ApplicationActivity.h"
 #include "clipboard/ClipboardHistories.h"
@@ -124,6 +125,25 @@ bool pasteAsks(const PatientWindow &shown)
 enum class Then { Nothing, Switch, OtherApplication, OtherWindow, Close };
 // When a clipboard manager takes that copy over with the same text.
 enum class TakenOver { Never, AtOnce, OnceRecorded };
+// Which of the two buffers a manager that mirrors them puts into the other.
+enum class Mirrored { SelectionOntoClipboard, ClipboardOntoSelection };
+
+// Another owner's contents, which note each type read of them: the clipboard keeps them past the test.
+class ReadWatchedMimeData final : public QMimeData
+{
+public:
+    explicit ReadWatchedMimeData(std::shared_ptr<QStringList> read) : m_read(std::move(read)) {}
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        *m_read << type;
+        return QMimeData::retrieveData(type, metaType);
+    }
+
+private:
+    std::shared_ptr<QStringList> m_read;
+};
 
 } // namespace
 
@@ -140,6 +160,7 @@ private Q_SLOTS:
         ClipboardTestSettings::clear();
         m_activity.setActive(true);
         QGuiApplication::clipboard()->setText(QStringLiteral("there at start"));
+        setSelection(QString(), false);
         m_histories =
             std::make_unique<ClipboardHistories>(ClipboardSeams{&m_pasteboard, &m_activity, [] { return now; }});
         m_a = std::make_unique<ClipboardManager>(m_histories.get(), leo);
@@ -321,6 +342,63 @@ private Q_SLOTS:
                               "Leo: mild persistent asthma copy App"}));
     }
 
+    void textMirroredIntoTheOtherBuffer_staysLeosAndAsks_data()
+    {
+        QTest::addColumn<Mirrored>("mirrored");
+        QTest::addColumn<bool>("switchBetween");
+        QTest::addColumn<bool>("inTheBack");
+        QTest::addColumn<bool>("bothTakenOver");
+        for (const auto &[mirrored, name] :
+             {std::pair(Mirrored::SelectionOntoClipboard, "selection onto the clipboard"),
+              {Mirrored::ClipboardOntoSelection, "clipboard onto the selection"}}) {
+            QTest::addRow("%s, then a switch", name) << mirrored << false << false << false;
+            QTest::addRow("%s after a switch", name) << mirrored << true << false << false;
+            QTest::addRow("%s after a switch, another application in front", name) << mirrored << true << true << false;
+            QTest::addRow("%s after a switch, then both taken over", name) << mirrored << true << false << true;
+        }
+    }
+
+    // Leo's text that the program put in one buffer, served unchanged by another owner in the other, however
+    // soon after a switch to Dana: still Leo's in both, so that any paste of it under Dana asks, and no new copy.
+    void textMirroredIntoTheOtherBuffer_staysLeosAndAsks()
+    {
+        QFETCH(Mirrored, mirrored);
+        QFETCH(bool, switchBetween);
+        QFETCH(bool, inTheBack);
+        QFETCH(bool, bothTakenOver);
+        m_a.reset();
+        m_b.reset();
+        const QString text = QStringLiteral("Leo: mild persistent asthma");
+        PatientWindow shown = openPatientWindow(m_histories.get(), leo, text);
+        // Selected with the mouse in Leo's entry detail, or copied there by what records nothing itself.
+        if (mirrored == Mirrored::SelectionOntoClipboard)
+            setSelection(text, true);
+        else
+            copyAll(shown.text);
+        if (switchBetween)
+            shown.view->switchPatient(dana);
+        m_activity.setActive(!inTheBack);
+        if (mirrored == Mirrored::SelectionOntoClipboard || bothTakenOver)
+            setByAnotherOwner(text);
+        if (mirrored == Mirrored::ClipboardOntoSelection || bothTakenOver)
+            setSelection(text, false);
+
+        m_activity.setActive(true);
+        shown.view->switchPatient(dana);
+        QTRY_VERIFY(!shown.view->isLoading());
+        shown.view->pollPasteboard();
+        QVERIFY(shown.view->items().isEmpty());
+        QVERIFY(ClipboardManager::loadHistory(dana).isEmpty());
+        // Recorded for Leo, not shown, once his stored history has been read.
+        QTRY_COMPARE(describe(ClipboardManager::loadHistory(leo)),
+                     mirrored == Mirrored::ClipboardOntoSelection ? QStringList{text + " copy App"} : QStringList());
+        QVERIFY(shown.view->selectionHoldsAnotherPatientsText());
+        QVERIFY(shown.view->isAnotherPatientsCopy(text));
+        QVERIFY(pasteAsks(shown));
+        QVERIFY(!shown.view->selectionHoldsAnotherPatientsText(leo));
+        QVERIFY(!shown.view->clipboardHoldsAnotherPatientsCopy(leo));
+    }
+
     // A file of Leo's put back on the clipboard stays his copy while another owner offers the same bytes.
     void copyBackOfAFile_takenOverUnchanged_staysLeosCopy()
     {
@@ -334,6 +412,44 @@ private Q_SLOTS:
             setByAnotherOwner(data);
             QCOMPARE(m_b->clipboardHoldsAnotherPatientsCopy(dana), bytes == scan.data);
         }
+    }
+
+    void anotherOwnersCopy_afterACopyBack_isReadOnlyByAPaste_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("othersType");
+        QTest::addColumn<QStringList>("readByAPaste");
+        const QString pdf = QStringLiteral("application/pdf"), image = QStringLiteral("image/png");
+        QTest::newRow("a file, then another of its type") << pdf << QByteArray("%PDF scan") << pdf << QStringList{pdf};
+        QTest::newRow("an image, then another") << image << png(redSquare()) << image << QStringList{image};
+        QTest::newRow("a file, then an image") << pdf << QByteArray("%PDF scan") << image << QStringList();
+    }
+
+    // Another owner's image or file after a copy back may be large, or made slowly on request: nothing of it is
+    // read at its change, by the poll or as the program goes to the back, only by a paste, which reads it anyway.
+    void anotherOwnersCopy_afterACopyBack_isReadOnlyByAPaste()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, othersType);
+        QFETCH(QStringList, readByAPaste);
+        const ClipboardFile file{QStringLiteral("scan"), type, bytes};
+        copyToPasteboard(
+            ClipboardItem{QUuid::createUuid(), file.filename, file, ClipboardActionType::Copy, app, now, leo},
+            m_a.get());
+        QTRY_VERIFY(m_b->clipboardHoldsAnotherPatientsCopy(dana));
+
+        const auto read = std::make_shared<QStringList>();
+        auto *others = new ReadWatchedMimeData(read);
+        others->setData(othersType, "other bytes");
+        setByAnotherOwner(others);
+        m_a->pollPasteboard();
+        m_activity.setActive(false);
+        m_activity.setActive(true);
+        QCOMPARE(*read, QStringList());
+        QVERIFY(!m_b->clipboardHoldsAnotherPatientsCopy(dana));
+        QCOMPARE(*read, readByAPaste);
     }
 
     // A copy of a text that records nothing, at once a field's copy, then the field's item copied back, all
@@ -427,12 +543,24 @@ private:
         setByAnotherOwner(data);
     }
 
+    // The selection buffer changes, made by the program (a mouse selection in its text) or by another owner. The
+    // offscreen platform has none: the pasteboard reads this one, told as the platform tells a change.
+    void setSelection(const QString &text, bool byTheProgram)
+    {
+        m_selection = text;
+        m_programSelected = byTheProgram;
+        Q_EMIT QGuiApplication::clipboard()->selectionChanged();
+    }
+
     ClipboardTestSettings m_settings;
     ApplicationActivity m_activity{true};
     bool m_anotherOwnerSets = false;
+    QString m_selection;
+    bool m_programSelected = false;
     // Here every change of the clipboard made while the program is in front is its own, but another owner's.
     Pasteboard m_pasteboard{QGuiApplication::clipboard(),
-                            [this] { return m_activity.isActive() && !m_anotherOwnerSets; }};
+                            PasteboardSeams{[this] { return m_activity.isActive() && !m_anotherOwnerSets; },
+                                            [this] { return m_programSelected; }, [this] { return m_selection; }}};
     std::unique_ptr<ClipboardHistories> m_histories;
     std::unique_ptr<ClipboardManager> m_a, m_b;
 };

@@ -1,6 +1,7 @@
 #include "ClipboardTestSettings.h"
 #include "CopyInAnotherApplication.h"
 #include "FocusChain.h"
+#include "RedSquare.h"
 
 #include "clipboard/ApplicationActivity.h"
 #include "clipboard/ClipboardListModel.h"
@@ -10,7 +11,6 @@
 #include "clipboard/Pasteboard.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -44,17 +44,6 @@ struct OpenedForm {
     QString text;
     std::optional<QUrl> attachment;
 };
-
-QByteArray pngBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 ClipboardItem item(const QString &text, ClipboardActionType action, std::optional<ClipboardFile> file = {})
 {
@@ -170,7 +159,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("content");
-        const QByteArray png = pngBytes();
+        const QByteArray squarePng = png(redSquare());
         QTest::newRow("copied text") << item("note", ClipboardActionType::Copy) << "doc.on.doc"
                                      << "Copied"
                                      << "itemText";
@@ -181,7 +170,7 @@ private Q_SLOTS:
                                      << "Pasted"
                                      << "itemText";
         QTest::newRow("pasted image") << item("a.png", ClipboardActionType::Paste,
-                                              ClipboardFile{"a.png", "image/png", png})
+                                              ClipboardFile{"a.png", "image/png", squarePng})
                                       << ""
                                       << "Pasted"
                                       << "itemImage";
@@ -190,7 +179,7 @@ private Q_SLOTS:
             << "Pasted"
             << "documentPlaceholder";
         QTest::newRow("capitalised MIME type")
-            << item("a.png", ClipboardActionType::Copy, ClipboardFile{"a.png", "IMAGE/PNG", png}) << "doc.fill"
+            << item("a.png", ClipboardActionType::Copy, ClipboardFile{"a.png", "IMAGE/PNG", squarePng}) << "doc.fill"
             << "Copied"
             << "documentPlaceholder";
         QTest::newRow("document") << item("r.pdf", ClipboardActionType::Copy,

@@ -1,11 +1,11 @@
 #include "ClipboardTestSettings.h"
+#include "RedSquare.h"
 
 #include "clipboard/ApplicationActivity.h"
 #include "clipboard/ClipboardManager.h"
 #include "clipboard/Pasteboard.h"
 #include "clipboard/PasteboardTransfer.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -23,22 +23,6 @@ namespace
 {
 
 const QByteArray pdfBytes = QByteArrayLiteral("%PDF-1.4\n\0\xff binary");
-
-QImage redSquare()
-{
-    QImage image(3, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    return image;
-}
-
-QByteArray png(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 ClipboardItem itemWith(std::optional<ClipboardFile> file, const QString &text = QStringLiteral("scan.pdf"))
 {

@@ -37,15 +37,23 @@ SavingChangesDialog::SavingChangesDialog(QWidget *parent) : QDialog(parent)
     }
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(quitNow, &QPushButton::clicked, this, [this] {
-        Q_EMIT quitNowChosen();
-        close();
-    });
+    connect(quitNow, &QPushButton::clicked, this, &SavingChangesDialog::quitNowChosen);
+}
+
+void SavingChangesDialog::showSavingChanges()
+{
+    showWaiting(tr("Saving changes…"));
 }
 
 void SavingChangesDialog::showSigningOut()
 {
-    m_text->setText(tr("Signing out…"));
+    showWaiting(tr("Signing out…"));
+}
+
+void SavingChangesDialog::showWaiting(const QString &text)
+{
+    m_text->setText(text);
+    FormKit::setCaptionText(m_error, QString());
 }
 
 void SavingChangesDialog::showFailure(const QString &description)

@@ -4,10 +4,10 @@
 
 class QLabel;
 
-// Shown while the program waits to quit until the changes still on their way to the service, and a sign-out
-// asked for, have ended. It blocks nothing: the windows stay usable. "Quit Now" leaves the changes (they are
-// cut off) and quits at once; "Cancel" (or Escape) keeps the program running. A change that fails meanwhile is
-// shown here and the program stays, so that nothing is lost in silence.
+// Shown while the program waits to quit until the changes still on their way to the service, a sign-out asked
+// for, and the keychain's writes have ended. It blocks nothing: the windows stay usable. "Quit Now" asks to leave
+// without waiting; "Cancel" (or Escape) keeps the program running. A change that fails meanwhile is shown here
+// and the program stays, so that nothing is lost in silence.
 class SavingChangesDialog final : public QDialog
 {
     Q_OBJECT
@@ -15,7 +15,8 @@ class SavingChangesDialog final : public QDialog
 public:
     explicit SavingChangesDialog(QWidget *parent = nullptr);
 
-    // The changes have ended; a sign-out asked for is still on its way.
+    void showSavingChanges();
+    // The changes have ended; a sign-out asked for, or its delete of the stored password, is still on its way.
     void showSigningOut();
     void showFailure(const QString &description);
 
@@ -23,6 +24,8 @@ Q_SIGNALS:
     void quitNowChosen();
 
 private:
+    void showWaiting(const QString &text);
+
     QLabel *m_text = nullptr;
     QLabel *m_error = nullptr;
 };

@@ -59,6 +59,13 @@ QCoro::Task<> AuthManager::restoreSession()
         setResolvingSession(false);
         co_return;
     }
+    // Signed out in an earlier run whose keychain may never have heard of it: what it holds signs nobody in.
+    if (m_keychain->isSignOutNoted()) {
+        forgetStoredCredentials();
+        setAuthenticated(false);
+        setResolvingSession(false);
+        co_return;
+    }
     const QPointer<AuthManager> self(this);
     const std::optional<QString> email = co_await m_keychain->load(Keychain::emailService);
     // Not a conditional expression: GCC 12 destroys the result of a co_await inside one twice.
@@ -127,8 +134,25 @@ void AuthManager::clearSession()
     m_refreshTokenValue.reset();
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
+    forgetStoredCredentials();
+}
+
+void AuthManager::forgetStoredCredentials()
+{
+    // Noted first: the keychain may take long to answer, or never do.
+    m_keychain->setSignOutNoted(true);
     m_keychain->remove(Keychain::emailService);
     m_keychain->remove(Keychain::passwordService);
+    dropSignOutNoteOnceWritten();
+}
+
+QCoro::Task<> AuthManager::dropSignOutNoteOnceWritten()
+{
+    const QPointer<AuthManager> self(this);
+    // Writes started later (a sign-in stored meanwhile) have ended too: what the store holds is then theirs.
+    const bool isWritten = co_await m_keychain->written();
+    if (isWritten && self)
+        m_keychain->setSignOutNoted(false);
 }
 
 QCoro::Task<bool> AuthManager::refreshAccessToken()
@@ -160,7 +184,10 @@ QCoro::Task<bool> AuthManager::reauthenticateFromKeychain()
     const Generation::Token session = m_sessions.current();
     // Destroyed, or cleared meanwhile (signed out, or another refresh gave up): sign nobody back in.
     const auto current = [&] { return self && m_sessions.isCurrent(session); };
-    const std::optional<QString> email = co_await m_keychain->load(Keychain::emailService);
+    std::optional<QString> email;
+    // What a keychain holds after a sign-out it has not yet heard of signs nobody in.
+    if (!m_keychain->isSignOutNoted())
+        email = co_await m_keychain->load(Keychain::emailService);
     std::optional<QString> password;
     if (email && current())
         password = co_await m_keychain->load(Keychain::passwordService);

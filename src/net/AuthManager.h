@@ -64,6 +64,9 @@ private:
     // The sign-in call alone; nullopt on any failure.
     QCoro::Task<std::optional<LoginResponse>> fetchLogin(QString email, QString password);
     void install(const LoginResponse &reply, const QString &email, const QString &password, bool persist);
+    // Deletes both stored items, under a sign-out note that stands until the keychain has done every write.
+    void forgetStoredCredentials();
+    QCoro::Task<> dropSignOutNoteOnceWritten();
 
     Keychain *m_keychain = nullptr;
     bool m_isAuthenticated = false;

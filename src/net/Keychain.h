@@ -10,6 +10,9 @@
 // their order; failures are silent; a load that cannot read anything yields nullopt. A save or delete reaches
 // the store only some time after the call: a program that leaves first awaits written(), or the delete of a
 // signed-out password may never happen.
+// Beside the items, a note that the user signed out, written at once outside the store: a store that does not
+// answer (a locked keyring whose prompt nobody answers, a Secret Service that hangs) may still hold the password
+// at the next start, and while the note stands nothing stored may sign anyone in.
 class Keychain
 {
 public:
@@ -23,6 +26,9 @@ public:
     virtual void remove(const QString &service) = 0;
     // Whether a save or delete has not reached the store yet.
     virtual bool isWriting() const = 0;
-    // Resumes once every save and delete started so far has reached the store (or failed).
-    virtual QCoro::Task<> written() = 0;
+    // Resumes once every save and delete started so far has ended: true when none that ended meanwhile failed.
+    virtual QCoro::Task<bool> written() = 0;
+
+    virtual bool isSignOutNoted() const = 0;
+    virtual void setSignOutNoted(bool noted) = 0;
 };

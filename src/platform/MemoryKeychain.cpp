@@ -1,7 +1,5 @@
 #include "MemoryKeychain.h"
 
-#include <QCoroTimer>
-
 MemoryKeychain::MemoryKeychain(QStringList *sharedLog) : m_sharedLog(sharedLog)
 {
     m_writeTimer.setSingleShot(true);
@@ -28,11 +26,19 @@ void MemoryKeychain::remove(const QString &service)
     write([this, service] { m_items.remove(service); });
 }
 
-QCoro::Task<> MemoryKeychain::written()
+QCoro::Task<bool> MemoryKeychain::written()
 {
-    // The timer's own handler is connected first: the writes are in when this resumes.
-    if (isWriting())
-        co_await m_writeTimer;
+    const int failedBefore = m_failedWrites;
+    while (isWriting())
+        co_await WritesEnded{this};
+    co_return m_failedWrites == failedBefore;
+}
+
+void MemoryKeychain::dropHeldWrites()
+{
+    m_isHolding = false;
+    m_failedWrites += std::exchange(m_heldWrites, 0);
+    wakeWaiters();
 }
 
 std::optional<QString> MemoryKeychain::item(const QString &service) const
@@ -52,6 +58,10 @@ void MemoryKeychain::log(const QString &entry)
 
 void MemoryKeychain::write(std::function<void()> write)
 {
+    if (m_isHolding) {
+        ++m_heldWrites;
+        return;
+    }
     if (!m_isDeferred) {
         write();
         return;
@@ -64,4 +74,11 @@ void MemoryKeychain::applyPendingWrites()
 {
     for (const std::function<void()> &write : std::exchange(m_pendingWrites, {}))
         write();
+    wakeWaiters();
+}
+
+void MemoryKeychain::wakeWaiters()
+{
+    for (const std::coroutine_handle<> waiter : std::exchange(m_waiters, {}))
+        waiter.resume();
 }

@@ -1,12 +1,21 @@
 #include "SecretServiceKeychain.h"
 
+#include "PrivateSettings.h"
+
 #include <QStringDecoder>
 
 #include <QCoroSignal>
 
 #include <qt6keychain/keychain.h>
 
-SecretServiceKeychain::SecretServiceKeychain() : m_lastWrite(std::make_shared<QPointer<QKeychain::Job>>()) {}
+namespace
+{
+
+const QString signOutNoteKey = QStringLiteral("signOutNoted");
+
+} // namespace
+
+SecretServiceKeychain::SecretServiceKeychain() : m_writes(std::make_shared<Writes>()) {}
 
 void SecretServiceKeychain::prepare(QKeychain::Job *job, const QString &service)
 {
@@ -33,26 +42,44 @@ void SecretServiceKeychain::remove(const QString &service)
 
 void SecretServiceKeychain::startWrite(QKeychain::Job *job)
 {
-    *m_lastWrite = job;
-    QObject::connect(job, &QKeychain::Job::finished, job, [lastWrite = std::weak_ptr(m_lastWrite), job] {
-        const std::shared_ptr<QPointer<QKeychain::Job>> last = lastWrite.lock();
-        if (last && *last == job)
-            *last = nullptr;
+    m_writes->last = job;
+    QObject::connect(job, &QKeychain::Job::finished, job, [writes = std::weak_ptr(m_writes), job] {
+        const std::shared_ptr<Writes> shared = writes.lock();
+        if (!shared)
+            return;
+        // Deleting an item that is not there leaves the store as asked.
+        if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+            ++shared->failed;
+        if (shared->last == job)
+            shared->last = nullptr;
     });
     job->start();
 }
 
 bool SecretServiceKeychain::isWriting() const
 {
-    return !m_lastWrite->isNull();
+    return !m_writes->last.isNull();
 }
 
-QCoro::Task<> SecretServiceKeychain::written()
+QCoro::Task<bool> SecretServiceKeychain::written()
 {
     // Jobs end in the order they started: once the last one started has ended, all have.
-    const std::shared_ptr<QPointer<QKeychain::Job>> lastWrite = m_lastWrite;
-    while (QKeychain::Job *job = lastWrite->data())
+    const std::shared_ptr<Writes> writes = m_writes;
+    const int failedBefore = writes->failed;
+    while (QKeychain::Job *job = writes->last.data())
         co_await qCoro(job, &QKeychain::Job::finished);
+    co_return writes->failed == failedBefore;
+}
+
+bool SecretServiceKeychain::isSignOutNoted() const
+{
+    return PrivateSettings::value(signOutNoteKey).toBool();
+}
+
+void SecretServiceKeychain::setSignOutNoted(bool noted)
+{
+    // A note that cannot be written is lost: the next start then trusts what the store holds, as before.
+    PrivateSettings::setValue(signOutNoteKey, noted);
 }
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::load(QString service)

@@ -16,6 +16,7 @@ class Job;
 // jobs fail: saves are lost and loads find nothing; there is never a plain-text fallback.
 // QtKeychain runs jobs one at a time in the order they were started, so saves and removes keep their
 // order, a load started after a save reads the saved value, and the last write to end is the last started.
+// The sign-out note is kept in the program's private settings, which are written at once.
 class SecretServiceKeychain final : public Keychain
 {
 public:
@@ -25,12 +26,18 @@ public:
     QCoro::Task<std::optional<QString>> load(QString service) override;
     void remove(const QString &service) override;
     bool isWriting() const override;
-    QCoro::Task<> written() override;
+    QCoro::Task<bool> written() override;
+    bool isSignOutNoted() const override;
+    void setSignOutNoted(bool noted) override;
 
 private:
     static void prepare(QKeychain::Job *job, const QString &service);
     void startWrite(QKeychain::Job *job);
 
+    struct Writes {
+        QPointer<QKeychain::Job> last;
+        int failed = 0;
+    };
     // Shared with the jobs' handlers, which may run after the keychain has gone.
-    std::shared_ptr<QPointer<QKeychain::Job>> m_lastWrite;
+    std::shared_ptr<Writes> m_writes;
 };

@@ -4,6 +4,7 @@
 #include "SignedInSession.h"
 #include "StandinServer.h"
 #include "StateWaits.h"
+#include "app/LeaveSequence.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/SavingChangesDialog.h"
@@ -44,11 +45,13 @@
 #include <optional>
 
 using namespace ScreenTestKit;
+using namespace Qt::StringLiterals;
 
 namespace
 {
 
 const QString logoutPath = QStringLiteral("/api/auth/userLogout");
+const QString loginPath = QStringLiteral("/api/auth/userLogin");
 const QString editedText = QStringLiteral("Edited while signing out");
 const QString createdText = QStringLiteral("Made while signing out");
 const QString attachmentName = QStringLiteral("signing-out.pdf");
@@ -113,6 +116,10 @@ private Q_SLOTS:
     void signOut_thatTheEndedSessionStopped_leavesNoCaptionForTheNextSignIn();
     void leavingWhileSigningOut_leavesTheAccountSignedOut_data();
     void leavingWhileSigningOut_leavesTheAccountSignedOut();
+    void leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn_data();
+    void leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn();
+    void quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting();
+    void quit_withNothingOnItsWay_endsAtOnce();
     // Last: once the application's event loop has quit, no local event loop runs in this process again.
     void quit_waitsForAChangeOnItsWay_thenQuits();
 
@@ -127,6 +134,9 @@ private:
     void gate(const QString &path, std::optional<int> status = std::nullopt);
     void pressSignOut();
     void leaveWhileSigningOut(const QString &way);
+    void setKeychainToWork(const QString &before);
+    void leave(const QString &way);
+    void clickQuitNow();
     bool isLogoutOnItsWay() const;
     QJsonValue serviceCall(const QString &path);
     QJsonArray serviceList()
@@ -183,6 +193,7 @@ void SessionEndTest::cleanup()
     m_app.reset();
     m_records.reset();
     SignedInSession::drainSharedClient();
+    m_keychain->dropHeldWrites();
     m_keychain.reset();
 }
 
@@ -446,10 +457,152 @@ void SessionEndTest::leaveWhileSigningOut(const QString &way)
     QCOMPARE(child<QLabel>(m_app->savingChangesDialog(), "savingChangesText")->text(),
              isLogoutHeld ? QStringLiteral("Signing out…") : QStringLiteral("Saving changes…"));
     if (way == QLatin1String("quitNow"))
-        QTest::mouseClick(child<QPushButton>(m_app->savingChangesDialog(), "quitNowButton"), Qt::LeftButton);
+        clickQuitNow();
     else
         m_server.openGates();
     QVERIFY(m_app->authManager()->isAuthenticated() || way == QLatin1String("quitNow"));
+}
+
+void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Sign Out, Quit, Quit Now") << u"signOut"_s << u"quit"_s << u"quitNow"_s;
+    QTest::newRow("Sign Out, Quit, the deadline") << u"signOut"_s << u"quit"_s << u"deadline"_s;
+    QTest::newRow("Sign Out, the last window closed, Quit Now") << u"signOut"_s << u"closeLast"_s << u"quitNow"_s;
+    QTest::newRow("Sign Out, the last window closed, the deadline") << u"signOut"_s << u"closeLast"_s << u"deadline"_s;
+    QTest::newRow("Sign Out with a change, Quit, Quit Now twice")
+        << u"signOutWithChange"_s << u"quit"_s << u"quitNow"_s;
+    QTest::newRow("Sign Out with a change, the last window closed, Quit Now, the deadline")
+        << u"signOutWithChange"_s << u"closeLast"_s << u"deadline"_s;
+    QTest::newRow("A stored sign-in, Quit, Quit Now") << u"signIn"_s << u"quit"_s << u"quitNow"_s;
+    QTest::newRow("A stored sign-in, the last window closed, the deadline")
+        << u"signIn"_s << u"closeLast"_s << u"deadline"_s;
+}
+
+// A keychain that never answers (a locked keyring whose prompt nobody answers): leaving shows the wait at once and
+// always has a way out, and a sign-out holds at the next start though the keychain still has the password.
+void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, way);
+    QFETCH(QString, end);
+    if (end == QLatin1String("deadline"))
+        m_app->leaveSequence()->setKeychainDeadline(std::chrono::milliseconds(0));
+    QVERIFY(m_second->close());
+    setKeychainToWork(before);
+    leave(way);
+    const bool isChangeLeft = before == QLatin1String("signOutWithChange");
+    auto *text = child<QLabel>(m_app->savingChangesDialog(), "savingChangesText");
+    QVERIFY(text->isVisible());
+    QCOMPARE(text->text(),
+             before == QLatin1String("signOut") ? QStringLiteral("Signing out…") : QStringLiteral("Saving changes…"));
+    if (isChangeLeft) {
+        clickQuitNow();
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("Signing out…"));
+    }
+    if (end == QLatin1String("quitNow"))
+        QTimer::singleShot(0, this, [this] { clickQuitNow(); });
+    QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+
+    // As the process would end here: the deletes never reached the store.
+    QCOMPARE(m_keychain->item(Keychain::passwordService).has_value(), before != QLatin1String("signIn"));
+    const qsizetype signIns = m_server.requests(loginPath).size();
+    m_app.reset();
+    m_keychain->dropHeldWrites();
+    m_app = std::make_unique<VantorelleApp>(m_keychain.get(), ContentView::factory(m_records.get()));
+    MainWindow *restarted = m_app->openNewWindow();
+    QTRY_COMPARE(restarted->rootView()->screen(), RootView::Screen::SignIn);
+    QCOMPARE(m_server.requests(loginPath).size(), signIns);
+    // Asked again, the keychain forgets the password, and the note goes.
+    QCOMPARE(m_keychain->item(Keychain::passwordService), std::nullopt);
+    QVERIFY(!m_keychain->isSignOutNoted());
+}
+
+// Gives the keychain a write that never lands: a sign-out's delete (after a change on its way, with one), or a
+// sign-in's save.
+void SessionEndTest::setKeychainToWork(const QString &before)
+{
+    if (before == QLatin1String("signIn")) {
+        pressSignOut();
+        QTRY_VERIFY(!m_app->authManager()->isAuthenticated());
+        m_keychain->holdWrites();
+        AwaitTask::run(m_app->authManager()->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        return;
+    }
+    m_keychain->holdWrites();
+    if (before == QLatin1String("signOutWithChange")) {
+        gate(QStringLiteral("/api/medbits/update"));
+        QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
+        QTRY_COMPARE(m_server.gatedRequests(), 1);
+    }
+    pressSignOut();
+    if (before == QLatin1String("signOut"))
+        QTRY_VERIFY(!m_app->authManager()->isAuthenticated());
+}
+
+// Quit, or the close of the last window (the settings window closed first).
+void SessionEndTest::leave(const QString &way)
+{
+    if (way == QLatin1String("quit")) {
+        m_first->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+        return;
+    }
+    if (m_app->settingsView())
+        m_app->settingsView()->close();
+    QVERIFY(!m_first->close());
+}
+
+void SessionEndTest::clickQuitNow()
+{
+    QTest::mouseClick(child<QPushButton>(m_app->savingChangesDialog(), "quitNowButton"), Qt::LeftButton);
+}
+
+// "Quit Now" while a window opened meanwhile stays open closes only the window that was closing: the program goes
+// on, and closing its last window with a sign-out and a change on their way waits again.
+void SessionEndTest::quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting()
+{
+    QVERIFY(m_second->close());
+    gate(QStringLiteral("/api/medbits/update"));
+    QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
+    QVERIFY(!m_first->close());
+    const QPointer<MainWindow> closing = m_first;
+    m_first = m_app->openNewWindow();
+    clickQuitNow();
+    QTRY_VERIFY(!closing);
+    QVERIFY(m_first->isVisible());
+    m_server.openGates();
+    AwaitTask::run(std::move(starring));
+
+    gate(QStringLiteral("/api/medbits/update"));
+    starring = start(QStringLiteral("star"), firstEntry());
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
+    pressSignOut();
+    leave(QStringLiteral("closeLast"));
+    QVERIFY(m_app->savingChangesDialog()->isVisible());
+    m_server.openGates();
+    QTRY_VERIFY(!m_first);
+    AwaitTask::run(std::move(starring));
+    QCOMPARE(m_server.requests(logoutPath).size(), 1);
+}
+
+// Nothing on its way, the keychain idle: the program ends in the same turn, with no window on its way out.
+void SessionEndTest::quit_withNothingOnItsWay_endsAtOnce()
+{
+    bool isSavingShown = true;
+    QTimer::singleShot(0, this, [this, &isSavingShown] {
+        m_first->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+        isSavingShown = m_app->savingChangesDialog() != nullptr;
+    });
+    QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    // The last window's close posts a quit of its own, which would end the next case's local event loops.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    QVERIFY(!isSavingShown);
 }
 
 // An undo needs a conversation whose stored messages are shown: asked and answered before the case begins.

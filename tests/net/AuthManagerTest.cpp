@@ -48,6 +48,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_auth.reset();
+        m_keychain->dropHeldWrites();
         m_keychain.reset();
     }
 
@@ -183,6 +184,38 @@ private Q_SLOTS:
         QVERIFY(!AwaitTask::run(std::move(refresh)));
         QVERIFY(!m_auth->isAuthenticated());
         QVERIFY(m_log.isEmpty());
+    }
+
+    // The deletes of a sign-out never reach the keychain (a locked keyring nobody unlocks): what it keeps signs
+    // nobody in, neither after a failed refresh nor at the next start.
+    void signOut_whoseDeletesNeverLand_signsNobodyInFromTheKeychain()
+    {
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        m_keychain->holdWrites();
+        AwaitTask::run(m_auth->logout());
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, false));
+        m_server.injectFault({{"path"_L1, "/api/auth/refreshToken"_L1}, {"status"_L1, 401}});
+        QVERIFY(!AwaitTask::run(m_auth->refreshAccessToken()));
+        m_auth = std::make_unique<AuthManager>(m_keychain.get());
+        AwaitTask::run(m_auth->restoreSession());
+        QVERIFY(!m_auth->isAuthenticated());
+        QCOMPARE(m_server.requests(u"/api/auth/userLogin"_s).size(), 2);
+        m_keychain->dropHeldWrites();
+        QCOMPARE(m_keychain->item(passwordItem), StandinServer::demoPassword);
+        QVERIFY(m_keychain->isSignOutNoted());
+    }
+
+    // Once the keychain has done the deletes the note goes, and a sign-in stored later is used at the next start.
+    void signOutNote_goesOnceTheDeletesLanded()
+    {
+        m_keychain->setWritesDeferred(true);
+        m_auth->clearSession();
+        QVERIFY(m_keychain->isSignOutNoted());
+        QTRY_VERIFY(!m_keychain->isSignOutNoted());
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        m_auth = std::make_unique<AuthManager>(m_keychain.get());
+        AwaitTask::run(m_auth->restoreSession());
+        QVERIFY(m_auth->isAuthenticated());
     }
 
     // The manager can go (a closing test or application) while its replies are still on the way; they then

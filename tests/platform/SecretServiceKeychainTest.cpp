@@ -35,6 +35,8 @@ private Q_SLOTS:
         m_keychain.remove(m_service);
         QCOMPARE(AwaitTask::run(m_keychain.load(m_service)), std::nullopt);
         m_keychain.remove(m_service);
+        // Nothing there to delete: the store is as asked.
+        QVERIFY(AwaitTask::run(m_keychain.written()));
         QCOMPARE(AwaitTask::run(m_keychain.load(u"com.vantorelle.never-saved"_s)), std::nullopt);
     }
 

@@ -103,17 +103,13 @@ QCoro::Task<> LeaveSequence::awaitKeychain(Generation::Token run)
         finish();
 }
 
+// Leaves at once, whatever is still on its way. A sign-out asked for still ends the session here, though the
+// service never hears of it; the keychain's delete may be cut, but its note makes the next start forget the password.
 void LeaveSequence::quitNow()
 {
-    if (m_step == Step::Keychain) {
-        finish();
-        return;
-    }
-    // The changes are left. A sign-out asked for still ends the session here, though the service never hears of
-    // it; its note stands even if the keychain never answers.
     if (m_authManager->isSigningOut())
         m_authManager->clearSession();
-    awaitKeychain(m_runs.current());
+    finish();
 }
 
 // Cancel, Escape, or the saving window closed: the program goes on.

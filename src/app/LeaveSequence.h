@@ -18,8 +18,8 @@ class SavingChangesDialog;
 // How the program leaves (Quit, or the close of its last window) while something the exit would cut is on its
 // way. The saving window shows at once and says what is awaited: first the changes to the service, then the
 // sign-outs asked for, then the keychain's writes (a sign-out's delete of the password). All along it offers
-// "Quit Now", which leaves the changes (a sign-out asked for still ends the session here) and then the keychain,
-// and "Cancel", which keeps the program. The keychain is awaited only until a deadline: a locked keyring's prompt
+// "Quit Now", which leaves at once (a sign-out asked for still ends the session here), and "Cancel", which keeps
+// the program. The keychain is awaited only until a deadline: a locked keyring's prompt
 // that nobody answers never ends, and D-Bus gives up on a Secret Service that hangs only after 25 s a call.
 class LeaveSequence final : public QObject
 {

@@ -416,14 +416,16 @@ void SessionEndTest::leavingWhileSigningOut_leavesTheAccountSignedOut()
     QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
 
-    // As the process would end here: nothing more runs for the old program.
-    QCOMPARE(m_keychain->item(Keychain::emailService), std::nullopt);
-    QCOMPARE(m_keychain->item(Keychain::passwordService), std::nullopt);
+    // As the process would end here: nothing more runs for the old program. Quit Now does not wait for the
+    // keychain: the sign-out note stands for its delete.
+    const bool isForgotten = !m_keychain->item(Keychain::emailService) && !m_keychain->item(Keychain::passwordService);
+    QVERIFY(isForgotten || (way == QLatin1String("quitNow") && m_keychain->isSignOutNoted()));
     QCOMPARE(m_server.requests(logoutPath).size(), isLogoutSent ? 1 : 0);
     m_app.reset();
     m_app = std::make_unique<VantorelleApp>(m_keychain.get(), ContentView::factory(m_records.get()));
     MainWindow *restarted = m_app->openNewWindow();
     QTRY_COMPARE(restarted->rootView()->screen(), RootView::Screen::SignIn);
+    QTRY_COMPARE(m_keychain->item(Keychain::passwordService), std::nullopt);
 }
 
 // Asks to sign out and then to leave, so that the program's own event loop ends once it may.
@@ -456,8 +458,9 @@ void SessionEndTest::leaveWhileSigningOut(const QString &way)
     QVERIFY(!isLogoutOnItsWay() || isLogoutHeld);
     QCOMPARE(child<QLabel>(m_app->savingChangesDialog(), "savingChangesText")->text(),
              isLogoutHeld ? QStringLiteral("Signing out…") : QStringLiteral("Saving changes…"));
+    // Quit Now leaves at once: from inside the program's own event loop, which the caller runs.
     if (way == QLatin1String("quitNow"))
-        clickQuitNow();
+        QTimer::singleShot(0, this, [this] { clickQuitNow(); });
     else
         m_server.openGates();
     QVERIFY(m_app->authManager()->isAuthenticated() || way == QLatin1String("quitNow"));
@@ -472,9 +475,8 @@ void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAs
     QTest::newRow("Sign Out, Quit, the deadline") << u"signOut"_s << u"quit"_s << u"deadline"_s;
     QTest::newRow("Sign Out, the last window closed, Quit Now") << u"signOut"_s << u"closeLast"_s << u"quitNow"_s;
     QTest::newRow("Sign Out, the last window closed, the deadline") << u"signOut"_s << u"closeLast"_s << u"deadline"_s;
-    QTest::newRow("Sign Out with a change, Quit, Quit Now twice")
-        << u"signOutWithChange"_s << u"quit"_s << u"quitNow"_s;
-    QTest::newRow("Sign Out with a change, the last window closed, Quit Now, the deadline")
+    QTest::newRow("Sign Out with a change, Quit, Quit Now") << u"signOutWithChange"_s << u"quit"_s << u"quitNow"_s;
+    QTest::newRow("Sign Out with a change, the last window closed, the change, the deadline")
         << u"signOutWithChange"_s << u"closeLast"_s << u"deadline"_s;
     QTest::newRow("A stored sign-in, Quit, Quit Now") << u"signIn"_s << u"quit"_s << u"quitNow"_s;
     QTest::newRow("A stored sign-in, the last window closed, the deadline")
@@ -498,11 +500,9 @@ void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAs
     QVERIFY(text->isVisible());
     QCOMPARE(text->text(),
              before == QLatin1String("signOut") ? QStringLiteral("Signing out…") : QStringLiteral("Saving changes…"));
-    if (isChangeLeft) {
-        clickQuitNow();
-        QVERIFY(text->isVisible());
-        QCOMPARE(text->text(), QStringLiteral("Signing out…"));
-    }
+    // The change ends, then the sign-out, and only the keychain is left for the deadline.
+    if (isChangeLeft && end == QLatin1String("deadline"))
+        m_server.openGates();
     if (end == QLatin1String("quitNow"))
         QTimer::singleShot(0, this, [this] { clickQuitNow(); });
     QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });

@@ -38,7 +38,8 @@ void Pasteboard::onDataChanged()
         return;
     }
     m_handedOnUnread = false;
-    m_clipboardMirrorsSelection = !isOwn && m_ownSelection && text() == m_ownSelection;
+    // An empty text is nobody's: another owner's empty clipboard mirrors nothing.
+    m_clipboardMirrorsSelection = !isOwn && m_ownSelection && !m_ownSelection->isEmpty() && text() == m_ownSelection;
     if (isOwn)
         m_ownContents = contents();
     else
@@ -55,7 +56,7 @@ void Pasteboard::onSelectionChanged()
     const QString text = isOwn || m_ownSelection || ownText ? selectionText() : QString();
     if (!isOwn && m_ownSelection && text == *m_ownSelection)
         return;
-    m_selectionMirrorsClipboard = !isOwn && ownText && text == *ownText;
+    m_selectionMirrorsClipboard = !isOwn && ownText && !ownText->isEmpty() && text == *ownText;
     m_ownSelection = isOwn || m_selectionMirrorsClipboard ? std::optional(text) : std::nullopt;
     Q_EMIT selectionChanged();
 }

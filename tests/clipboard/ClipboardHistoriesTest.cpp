@@ -399,6 +399,20 @@ private Q_SLOTS:
         QVERIFY(!shown.view->clipboardHoldsAnotherPatientsCopy(leo));
     }
 
+    // An empty text is nobody's: another owner's empty clipboard after an empty selection in Leo's window is no
+    // copy of his.
+    void emptyTextInTheOtherBuffer_isNoMirror()
+    {
+        m_a.reset();
+        m_b.reset();
+        PatientWindow shown = openPatientWindow(m_histories.get(), leo, QStringLiteral("Leo: asthma"));
+        setSelection(QString(), true);
+        setByAnotherOwner(QString());
+        shown.view->switchPatient(dana);
+        QTRY_VERIFY(!shown.view->isLoading());
+        QVERIFY(!shown.view->clipboardHoldsAnotherPatientsCopy());
+    }
+
     // A file of Leo's put back on the clipboard stays his copy while another owner offers the same bytes.
     void copyBackOfAFile_takenOverUnchanged_staysLeosCopy()
     {

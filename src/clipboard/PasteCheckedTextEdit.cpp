@@ -17,19 +17,11 @@ PasteCheckedTextEdit::PasteCheckedTextEdit(ClipboardManager *manager, const QStr
     PasteCheckedAccessible::install();
 }
 
-void PasteCheckedTextEdit::insertAcceptedMimeData(const QMimeData *source)
+void PasteCheckedTextEdit::insertAcceptedText(const QMimeData *source, const QString &text)
 {
-    if (!asksBeforePasting(source)) {
-        PlainTextEditor::insertAcceptedMimeData(source);
-        return;
-    }
-    // A plain editor takes only the text; kept, because the clipboard's data may be gone by the answer.
-    const QString text = source->text();
-    CrossPatientPasteAlert::insertAfterAsking(this, true, [this, text] {
-        QMimeData data;
-        data.setText(text);
-        PlainTextEditor::insertAcceptedMimeData(&data);
-    });
+    // The text is kept for the answer: the clipboard's data may be gone by then.
+    CrossPatientPasteAlert::insertAfterAsking(this, asksBeforePasting(source),
+                                              [this, text] { PlainTextEditor::insertAcceptedText(nullptr, text); });
 }
 
 bool PasteCheckedTextEdit::asksBeforePasting(const QMimeData *source) const

@@ -22,7 +22,7 @@ public:
     void insertAccessibly(int position, const QString &text);
 
 protected:
-    void insertAcceptedMimeData(const QMimeData *source) override;
+    void insertAcceptedText(const QMimeData *source, const QString &text) override;
 
 private:
     bool asksBeforePasting(const QMimeData *source) const;

@@ -6,7 +6,7 @@
 // middle click, a drop) takes a non-empty text or nothing. Qt 6.4 crashes when a source without formats reaches
 // QPlainTextEdit::insertFromMimeData, and that is what X11's clipboard and selection are while nobody owns them
 // (nothing copied since login, or the copying program has quit). An editor that checks a paste before it goes in
-// does so in insertAcceptedMimeData().
+// does so in insertAcceptedText().
 class PlainTextEditor : public QPlainTextEdit
 {
     Q_OBJECT
@@ -17,6 +17,6 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const final;
     void insertFromMimeData(const QMimeData *source) final;
-    // Inserts `source`, which holds a non-empty text.
-    virtual void insertAcceptedMimeData(const QMimeData *source);
+    // Inserts `text`, the non-empty text of `source`, read once: another program's may be large.
+    virtual void insertAcceptedText(const QMimeData *source, const QString &text);
 };

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "MemoryKeychain.h"
 #include "app/MainWindow.h"
 #include "app/VantorelleApp.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ProgramRecords.h"
 #include "mainwindow/timeline/TimelineListView.h"
 #include "net/APIClient.h"
-#include "platform/MemoryKeychain.h"
 #include "widgets/ModalShield.h"
 #include "widgets/SymbolIcons.h"
 

@@ -30,5 +30,6 @@ public:
     virtual QCoro::Task<bool> written() = 0;
 
     virtual bool isSignOutNoted() const = 0;
-    virtual void setSignOutNoted(bool noted) = 0;
+    // False when the note could not be written, and so stands no more than it did before.
+    virtual bool setSignOutNoted(bool noted) = 0;
 };

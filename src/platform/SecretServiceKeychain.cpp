@@ -76,10 +76,9 @@ bool SecretServiceKeychain::isSignOutNoted() const
     return PrivateSettings::value(signOutNoteKey).toBool();
 }
 
-void SecretServiceKeychain::setSignOutNoted(bool noted)
+bool SecretServiceKeychain::setSignOutNoted(bool noted)
 {
-    // A note that cannot be written is lost: the next start then trusts what the store holds, as before.
-    PrivateSettings::setValue(signOutNoteKey, noted);
+    return PrivateSettings::setValue(signOutNoteKey, noted);
 }
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::load(QString service)

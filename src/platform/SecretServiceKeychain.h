@@ -28,7 +28,7 @@ public:
     bool isWriting() const override;
     QCoro::Task<bool> written() override;
     bool isSignOutNoted() const override;
-    void setSignOutNoted(bool noted) override;
+    bool setSignOutNoted(bool noted) override;
 
 private:
     static void prepare(QKeychain::Job *job, const QString &service);

@@ -1,9 +1,9 @@
 #include "app/CreateAccountView.h"
+#include "MemoryKeychain.h"
 #include "ScreenTestKit.h"
 #include "StandinServer.h"
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
-#include "platform/MemoryKeychain.h"
 #include "widgets/BusyButton.h"
 #include "widgets/Theme.h"
 

@@ -1,5 +1,6 @@
 #include "app/RootView.h"
 #include "AwaitTask.h"
+#include "MemoryKeychain.h"
 #include "ScreenTestKit.h"
 #include "SignedInSession.h"
 #include "StandinServer.h"
@@ -11,7 +12,6 @@
 #include "mainwindow/ProgramRecords.h"
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
+#include "MemoryKeychain.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/VantorelleApp.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ProgramRecords.h"
 #include "net/APIClient.h"
-#include "platform/MemoryKeychain.h"
 #include "widgets/BusyButton.h"
 
 #include "ScreenTestKit.h"

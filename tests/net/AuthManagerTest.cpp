@@ -1,8 +1,8 @@
 #include "AwaitTask.h"
 
+#include "MemoryKeychain.h"
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
-#include "platform/MemoryKeychain.h"
 
 #include "StandinServer.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "MemoryKeychain.h"
 #include "app/LoginView.h"
 #include "net/AuthManager.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 
 #include "StandinServer.h"
 
+#include "MemoryKeychain.h"
 #include "net/AuthManager.h"
-#include "platform/MemoryKeychain.h"
 #include "records/PatientStore.h"
 
 #include <QList>

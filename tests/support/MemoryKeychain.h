@@ -27,9 +27,11 @@ public:
     bool isWriting() const override { return !m_pendingWrites.isEmpty() || m_heldWrites > 0; }
     QCoro::Task<bool> written() override;
     bool isSignOutNoted() const override { return m_isSignOutNoted; }
-    void setSignOutNoted(bool noted) override { m_isSignOutNoted = noted; }
+    bool setSignOutNoted(bool noted) override;
 
     void setWritesDeferred(bool deferred) { m_isDeferred = deferred; }
+    // As with settings that cannot be written: the note keeps what it was.
+    void setNoteWritable(bool writable) { m_isNoteWritable = writable; }
     void holdWrites() { m_isHolding = true; }
     // The held writes fail, as when the store gives up: they never land, whoever awaits written() learns it,
     // and later writes land again.
@@ -55,6 +57,7 @@ private:
     QStringList m_operations;
     QStringList *m_sharedLog = nullptr;
     bool m_isSignOutNoted = false;
+    bool m_isNoteWritable = true;
     bool m_isDeferred = false;
     bool m_isHolding = false;
     int m_heldWrites = 0;

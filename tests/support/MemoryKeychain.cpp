@@ -26,6 +26,13 @@ void MemoryKeychain::remove(const QString &service)
     write([this, service] { m_items.remove(service); });
 }
 
+bool MemoryKeychain::setSignOutNoted(bool noted)
+{
+    if (m_isNoteWritable)
+        m_isSignOutNoted = noted;
+    return m_isNoteWritable;
+}
+
 QCoro::Task<bool> MemoryKeychain::written()
 {
     const int failedBefore = m_failedWrites;

@@ -12,7 +12,8 @@ LeaveSequence::LeaveSequence(AuthManager *authManager, Keychain *keychain, QObje
     : QObject(parent), m_authManager(authManager), m_keychain(keychain)
 {
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, &LeaveSequence::finish);
+    connect(&m_deadline, &QTimer::timeout, this, &LeaveSequence::passDeadline);
+    connect(&APIClient::shared().changes(), &ChangesInFlight::failed, this, &LeaveSequence::stopOnFailure);
 }
 
 LeaveSequence::~LeaveSequence()
@@ -30,109 +31,189 @@ bool LeaveSequence::isChangeOrSignOutOnItsWay() const
     return APIClient::shared().changes().count() > 0 || m_authManager->isSigningOut();
 }
 
-// A sign-out's last step, deleting the stored password, is a write of the keychain that the exit would cut.
-bool LeaveSequence::isAnythingOnItsWay() const
+bool LeaveSequence::mayLeave() const
 {
-    return isChangeOrSignOutOnItsWay() || m_keychain->isWriting();
+    if (m_isQuitNowChosen)
+        return true;
+    if (isChangeOrSignOutOnItsWay())
+        return false;
+    return !m_keychain->isWriting() || m_isDeadlinePassed;
 }
 
 void LeaveSequence::leave(QWidget *closing)
 {
-    if (m_step != Step::Idle && m_dialog) {
+    if (m_isWaiting) {
+        if (!closing) {
+            m_isQuit = true;
+            m_closing = nullptr;
+        }
         m_dialog->raise();
         m_dialog->activateWindow();
         return;
     }
+    // A leave asked again after a failure was shown: the user has seen it.
     m_closing = closing;
-    if (!isAnythingOnItsWay()) {
+    m_isQuit = !closing;
+    m_isWaiting = true;
+    reconsider();
+}
+
+// Every wake-up comes here: whatever began while the leave waited is waited for now.
+void LeaveSequence::reconsider()
+{
+    if (!m_isWaiting)
+        return;
+    if (mayLeave()) {
         finish();
         return;
     }
-    const Generation::Token run = m_runs.next();
-    m_dialog = new SavingChangesDialog;
-    connect(m_dialog, &SavingChangesDialog::quitNowChosen, this, &LeaveSequence::quitNow);
-    connect(m_dialog, &QDialog::rejected, this, [this, run] { cancel(run); });
-    m_dialog->show();
-    if (isChangeOrSignOutOnItsWay())
-        awaitChangesAndSignOuts(run);
-    else
-        awaitKeychain(run);
+    showWhatIsLeft();
+    if (APIClient::shared().changes().count() > 0)
+        watch(Wait::Changes);
+    if (m_authManager->isSigningOut())
+        watch(Wait::SignOuts);
+    if (!m_keychain->isWriting() || m_isDeadlinePassed)
+        return;
+    watch(Wait::Keychain);
+    // The keychain's time runs once only the keychain is left, so that an unlock prompt has all of it.
+    if (!isChangeOrSignOutOnItsWay() && !m_deadline.isActive())
+        m_deadline.start(m_keychainDeadline);
 }
 
-QCoro::Task<> LeaveSequence::awaitChangesAndSignOuts(Generation::Token run)
+void LeaveSequence::showWhatIsLeft()
 {
-    m_step = Step::Changes;
-    const QPointer<LeaveSequence> self(this);
-    // A sign-out and a leave that wait for the same changes wake in the same turn: the sign-out's own request
-    // then goes out, and the program leaves only once it has ended the session.
-    while (isChangeOrSignOutOnItsWay()) {
-        ChangesInFlight::Settling changes = APIClient::shared().changes().settled();
-        std::optional<QString> failure = co_await changes;
-        if (self && isAt(run, Step::Changes) && !failure && m_authManager->isSigningOut()) {
-            m_dialog->showSigningOut();
-            ChangesInFlight::Settling signOuts = m_authManager->signOutsSettled();
-            failure = co_await signOuts;
-        }
-        if (!self || !isAt(run, Step::Changes))
-            co_return;
-        // The program stays; the window says why and still offers both ways.
-        if (failure) {
-            m_dialog->showFailure(*failure);
-            co_return;
-        }
-    }
-    co_await awaitKeychain(run);
-}
-
-QCoro::Task<> LeaveSequence::awaitKeychain(Generation::Token run)
-{
-    m_step = Step::Keychain;
-    if (!m_keychain->isWriting()) {
-        finish();
-        co_return;
+    if (!m_dialog) {
+        m_dialog = new SavingChangesDialog;
+        connect(m_dialog, &SavingChangesDialog::quitNowChosen, this, &LeaveSequence::leaveNow);
+        connect(m_dialog, &QDialog::rejected, this, &LeaveSequence::cancel);
     }
     // Signed out, what is left to write is the delete of the password.
-    if (m_authManager->isAuthenticated())
-        m_dialog->showSavingChanges();
-    else
+    const bool isSigningOut = APIClient::shared().changes().count() == 0 &&
+                              (m_authManager->isSigningOut() || !m_authManager->isAuthenticated());
+    if (isSigningOut)
         m_dialog->showSigningOut();
-    m_deadline.start(m_keychainDeadline);
-    const QPointer<LeaveSequence> self(this);
-    co_await m_keychain->written();
-    if (self && isAt(run, Step::Keychain))
-        finish();
+    else
+        m_dialog->showSavingChanges();
+    const bool mayStayRemembered = m_authManager->isSignOutAskedFor() || !m_authManager->isAuthenticated();
+    m_dialog->setSignOutUnnoted(mayStayRemembered && m_authManager->isSignOutNoteMissing());
+    m_dialog->show();
 }
 
-// Leaves at once, whatever is still on its way. A sign-out asked for still ends the session here, though the
-// service never hears of it; the keychain's delete may be cut, but its note makes the next start forget the password.
+void LeaveSequence::watch(Wait what)
+{
+    bool &isWatching = m_isWatching[static_cast<int>(what)];
+    if (isWatching)
+        return;
+    isWatching = true;
+    switch (what) {
+    case Wait::Changes:
+        watchChanges();
+        break;
+    case Wait::SignOuts:
+        watchSignOuts();
+        break;
+    case Wait::Keychain:
+        watchKeychain();
+        break;
+    }
+}
+
+QCoro::Task<> LeaveSequence::watchChanges()
+{
+    const QPointer<LeaveSequence> self(this);
+    // A failure reaches stopOnFailure first.
+    ChangesInFlight::Settling changes = APIClient::shared().changes().settled();
+    co_await changes;
+    if (!self)
+        co_return;
+    m_isWatching[static_cast<int>(Wait::Changes)] = false;
+    reconsider();
+}
+
+// A sign-out and a leave that wait for the same changes wake in the same turn: the sign-out's own request then
+// goes out, and the program leaves only once it has ended the session.
+QCoro::Task<> LeaveSequence::watchSignOuts()
+{
+    const QPointer<LeaveSequence> self(this);
+    ChangesInFlight::Settling signOuts = m_authManager->signOutsSettled();
+    co_await signOuts;
+    if (!self)
+        co_return;
+    m_isWatching[static_cast<int>(Wait::SignOuts)] = false;
+    reconsider();
+}
+
+QCoro::Task<> LeaveSequence::watchKeychain()
+{
+    const QPointer<LeaveSequence> self(this);
+    co_await m_keychain->written();
+    if (!self)
+        co_return;
+    m_isWatching[static_cast<int>(Wait::Keychain)] = false;
+    reconsider();
+}
+
+// The deadline ends the wait for the keychain only.
+void LeaveSequence::passDeadline()
+{
+    m_isDeadlinePassed = true;
+    reconsider();
+}
+
+// The program stays; the window says why and still offers both ways.
+void LeaveSequence::stopOnFailure(const QString &description)
+{
+    if (!m_isWaiting)
+        return;
+    stop();
+    m_dialog->showFailure(description);
+}
+
 void LeaveSequence::quitNow()
 {
-    if (m_authManager->isSigningOut())
-        m_authManager->clearSession();
+    m_isQuit = true;
+    m_closing = nullptr;
+    leaveNow();
+}
+
+// Whatever is on its way is cut. A sign-out asked for still ends the session here, though the service never hears
+// of it; the keychain's delete may be cut, but the sign-out's note makes the next start forget the password.
+void LeaveSequence::leaveNow()
+{
+    m_authManager->signOutNow();
+    m_isQuitNowChosen = true;
     finish();
 }
 
 // Cancel, Escape, or the saving window closed: the program goes on.
-void LeaveSequence::cancel(Generation::Token run)
+void LeaveSequence::cancel()
 {
-    if (!m_runs.isCurrent(run))
-        return;
-    m_step = Step::Idle;
-    m_deadline.stop();
+    if (m_isWaiting)
+        stop();
 }
 
 void LeaveSequence::finish()
 {
-    m_step = Step::Idle;
+    const QPointer<QWidget> closing = m_closing;
+    m_isWaiting = false;
     m_deadline.stop();
     if (m_dialog)
         m_dialog->close();
-    // A quit closes every window first. When a window stays open (one that refused, or another beside the one
-    // closed) the program goes on, and a later close waits again.
-    m_isLeaving = true;
-    if (m_closing)
-        m_closing->close();
-    else
+    // Each close, the quit's too, asks mayLeave() again, with what this leave chose to cut.
+    if (m_isQuit) {
         QCoreApplication::quit();
-    m_isLeaving = false;
+        return;
+    }
+    if (closing)
+        closing->close();
+    // Another window stays open: a later close of the last one waits again.
+    stop();
+}
+
+void LeaveSequence::stop()
+{
+    m_isWaiting = false;
+    m_deadline.stop();
+    m_isDeadlinePassed = false;
+    m_isQuitNowChosen = false;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "net/Generation.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -16,11 +14,16 @@ class QWidget;
 class SavingChangesDialog;
 
 // How the program leaves (Quit, or the close of its last window) while something the exit would cut is on its
-// way. The saving window shows at once and says what is awaited: first the changes to the service, then the
-// sign-outs asked for, then the keychain's writes (a sign-out's delete of the password). All along it offers
-// "Quit Now", which leaves at once (a sign-out asked for still ends the session here), and "Cancel", which keeps
-// the program. The keychain is awaited only until a deadline: a locked keyring's prompt
-// that nobody answers never ends, and D-Bus gives up on a Secret Service that hangs only after 25 s a call.
+// way: a change to the service, a sign-out asked for, a write of the keychain (a sign-in's save, a sign-out's
+// delete of the password). One question decides, mayLeave(), and it is asked again at every wake-up: a change
+// or a sign-out ended, the keychain answered, its deadline passed, another Quit. Whatever began while the leave
+// waited (a star, a Sign Out pressed behind the saving window) is then waited for like the rest.
+//
+// The saving window shows at once and says what is awaited. All along it offers "Quit Now", which leaves at once
+// (a sign-out asked for still ends the session here), and "Cancel", which keeps the program. A change that fails
+// while the leave waits is shown there and the program stays; a Quit asked after that quits. The keychain is
+// awaited only until a deadline: a locked keyring's prompt that nobody answers never ends, and D-Bus gives up on a
+// Secret Service that hangs only after 25 s a call.
 class LeaveSequence final : public QObject
 {
     Q_OBJECT
@@ -29,36 +32,51 @@ public:
     LeaveSequence(AuthManager *authManager, Keychain *keychain, QObject *parent = nullptr);
     ~LeaveSequence() override;
 
-    bool isAnythingOnItsWay() const;
-    // Quits (closing null), or closes `closing`, at once when nothing is on its way, else once it has ended.
-    // While one leave waits, another brings its saving window to the front.
+    // Nothing is on its way that the exit would cut, or what is left may be cut: the user chose Quit Now, or
+    // the keychain's deadline passed with only the keychain left.
+    bool mayLeave() const;
+    // Whether the close of the program's last window must wait (or bring the waiting leave to the front).
+    bool mustCloseWait() const { return m_isWaiting || !mayLeave(); }
+    // Quits (closing null), or closes `closing`, as soon as mayLeave(). While a leave waits, a Quit makes it a
+    // quit, and any leave brings its saving window to the front.
     void leave(QWidget *closing);
-    // Only while the sequence quits, or closes the window it was asked to close: those closes go through.
-    bool isLeaving() const { return m_isLeaving; }
-    // Null unless a leave waits.
+    // The program ends at once, as with Quit Now: a sign-out asked for ends its session here, unheard by the
+    // service.
+    void quitNow();
+    // Null unless a leave waits, or shows why it stopped.
     SavingChangesDialog *savingChangesDialog() const;
     void setKeychainDeadline(std::chrono::milliseconds deadline) { m_keychainDeadline = deadline; }
 
 private:
-    enum class Step { Idle, Changes, Keychain };
+    enum class Wait { Changes, SignOuts, Keychain };
 
     bool isChangeOrSignOutOnItsWay() const;
-    // After a wait: whether the same leave still waits there (not cancelled, left, or begun again).
-    bool isAt(Generation::Token run, Step step) const { return m_runs.isCurrent(run) && m_step == step; }
-    QCoro::Task<> awaitChangesAndSignOuts(Generation::Token run);
-    QCoro::Task<> awaitKeychain(Generation::Token run);
-    void quitNow();
-    void cancel(Generation::Token run);
+    void reconsider();
+    void showWhatIsLeft();
+    void watch(Wait what);
+    QCoro::Task<> watchChanges();
+    QCoro::Task<> watchSignOuts();
+    QCoro::Task<> watchKeychain();
+    void passDeadline();
+    void stopOnFailure(const QString &description);
+    // The saving window's Quit Now: the leave it shows ends at once.
+    void leaveNow();
+    void cancel();
     void finish();
+    // The leave ends without ending the program: what it chose to cut is forgotten.
+    void stop();
 
     AuthManager *m_authManager = nullptr;
     Keychain *m_keychain = nullptr;
     // Long enough to answer an unlock prompt.
     std::chrono::milliseconds m_keychainDeadline = std::chrono::seconds(30);
-    Generation m_runs;
-    Step m_step = Step::Idle;
+    bool m_isWaiting = false;
+    bool m_isQuit = false;
+    bool m_isDeadlinePassed = false;
+    bool m_isQuitNowChosen = false;
+    // One watcher of each kind at a time; each wakes the sequence when what it watches has ended.
+    bool m_isWatching[3] = {false, false, false};
     QPointer<QWidget> m_closing;
     QPointer<SavingChangesDialog> m_dialog;
     QTimer m_deadline;
-    bool m_isLeaving = false;
 };

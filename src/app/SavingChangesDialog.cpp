@@ -21,8 +21,12 @@ SavingChangesDialog::SavingChangesDialog(QWidget *parent) : QDialog(parent)
     m_error = FormKit::errorCaption(this);
     m_error->setObjectName(QStringLiteral("savingChangesError"));
     m_error->setMinimumWidth(FormKit::columnWidth);
+    m_unnoted = FormKit::errorCaption(this);
+    m_unnoted->setObjectName(QStringLiteral("signOutUnnotedCaption"));
+    m_unnoted->setMinimumWidth(FormKit::columnWidth);
     layout->addWidget(m_text);
     layout->addWidget(m_error);
+    layout->addWidget(m_unnoted);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -60,4 +64,11 @@ void SavingChangesDialog::showFailure(const QString &description)
 {
     m_text->setText(tr("A change could not be saved, so Vantorelle did not quit."));
     FormKit::setCaptionText(m_error, description);
+}
+
+void SavingChangesDialog::setSignOutUnnoted(bool unnoted)
+{
+    FormKit::setCaptionText(m_unnoted, unnoted ? tr("Vantorelle could not note the sign-out on this computer: if "
+                                                    "you quit now, your password may stay remembered.")
+                                               : QString());
 }

@@ -19,6 +19,8 @@ public:
     // The changes have ended; a sign-out asked for, or its delete of the stored password, is still on its way.
     void showSigningOut();
     void showFailure(const QString &description);
+    // The note of a sign-out could not be written: leaving before the keychain's delete leaves the password stored.
+    void setSignOutUnnoted(bool unnoted);
 
 Q_SIGNALS:
     void quitNowChosen();
@@ -28,4 +30,5 @@ private:
 
     QLabel *m_text = nullptr;
     QLabel *m_error = nullptr;
+    QLabel *m_unnoted = nullptr;
 };

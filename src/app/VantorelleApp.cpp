@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "SettingsView.h"
 #include "net/AuthManager.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UpdaterController.h"
 #include "records/PatientStore.h"
 
@@ -17,6 +18,8 @@ VantorelleApp::VantorelleApp(Keychain *keychain, MainContentFactory mainContent,
 {
     connect(m_authManager.get(), &AuthManager::isAuthenticatedChanged, this,
             &VantorelleApp::returnFromSettingsOnSignOut);
+    // A desktop logout or a shutdown ends the program as Quit Now does, not by killing it on the spot.
+    connect(TerminationSignals::shared(), &TerminationSignals::received, m_leave.get(), &LeaveSequence::quitNow);
 }
 
 VantorelleApp::~VantorelleApp()
@@ -108,8 +111,7 @@ void VantorelleApp::quit()
 // The close of the last window ends the program: with something still on its way it waits, as Quit does.
 bool VantorelleApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Close || m_leave->isLeaving() || !m_leave->isAnythingOnItsWay() ||
-        !isLastWindow(watched))
+    if (event->type() != QEvent::Close || !isLastWindow(watched) || !m_leave->mustCloseWait())
         return false;
     event->ignore();
     m_leave->leave(qobject_cast<QWidget *>(watched));

@@ -123,6 +123,7 @@ void AuthManager::install(const LoginResponse &reply, const QString &email, cons
     if (persist) {
         m_keychain->save(email, Keychain::emailService);
         m_keychain->save(password, Keychain::passwordService);
+        dropSignOutNoteOnceWritten();
     }
 }
 
@@ -140,10 +141,15 @@ void AuthManager::clearSession()
 void AuthManager::forgetStoredCredentials()
 {
     // Noted first: the keychain may take long to answer, or never do.
-    m_keychain->setSignOutNoted(true);
+    noteSignOut();
     m_keychain->remove(Keychain::emailService);
     m_keychain->remove(Keychain::passwordService);
     dropSignOutNoteOnceWritten();
+}
+
+void AuthManager::noteSignOut()
+{
+    m_isSignOutNoteMissing = !m_keychain->setSignOutNoted(true);
 }
 
 QCoro::Task<> AuthManager::dropSignOutNoteOnceWritten()
@@ -151,8 +157,19 @@ QCoro::Task<> AuthManager::dropSignOutNoteOnceWritten()
     const QPointer<AuthManager> self(this);
     // Writes started later (a sign-in stored meanwhile) have ended too: what the store holds is then theirs.
     const bool isWritten = co_await m_keychain->written();
-    if (isWritten && self)
+    if (isWritten && self && !isSignOutAskedFor())
         m_keychain->setSignOutNoted(false);
+}
+
+bool AuthManager::isSignOutAskedFor() const
+{
+    return m_signOutAskedIn && m_sessions.isCurrent(*m_signOutAskedIn);
+}
+
+void AuthManager::signOutNow()
+{
+    if (isSignOutAskedFor())
+        clearSession();
 }
 
 QCoro::Task<bool> AuthManager::refreshAccessToken()
@@ -217,15 +234,22 @@ QCoro::Task<> AuthManager::registerAccount(QString fullName, QString email, QStr
 QCoro::Task<> AuthManager::logout()
 {
     const QPointer<AuthManager> self(this);
+    const Generation::Token session = m_sessions.current();
+    const bool wasNoted = m_keychain->isSignOutNoted();
+    m_signOutAskedIn = session;
+    noteSignOut();
     const std::shared_ptr<ChangesInFlight> signOuts = m_signOuts;
     ChangesInFlight::Hold signingOut = signOuts->hold();
     // A change that reached the service after the sign-out would be refused, and nothing would send it again.
     ChangesInFlight::Settling settling = APIClient::shared().changes().settled();
     const std::optional<QString> failure = co_await settling;
-    if (!self)
+    // Ended meanwhile (Quit Now, a refresh that gave up): there is nothing left of it to sign out.
+    if (!self || !m_sessions.isCurrent(session))
         co_return;
-    // Still signed in, the user can try the change again; a session that ended meanwhile is signed out below.
+    // Still signed in, the user can try the change again.
     if (failure && m_isAuthenticated) {
+        m_signOutAskedIn.reset();
+        m_keychain->setSignOutNoted(wasNoted);
         const ChangeFailure stopped(*failure);
         signingOut.fail(stopped);
         throw stopped;
@@ -239,7 +263,7 @@ QCoro::Task<> AuthManager::logout()
             // Signing out never fails for the user: the session ends below whatever the service said.
         }
     }
-    if (self)
+    if (self && m_sessions.isCurrent(session))
         clearSession();
 }
 

@@ -39,16 +39,25 @@ public:
     QCoro::Task<bool> reauthenticateFromKeychain();
 
     QCoro::Task<> registerAccount(QString fullName, QString email, QString password);
-    // Lets every change to the service still on its way end first (the program's, whatever window made it),
-    // then posts the sign-out and ends the session whatever the service answers. When a change fails while
-    // the sign-out waits, the session stays and ChangeFailure with that change's text is thrown; a change that
-    // failed because the session had ended meanwhile does not stop it.
+    // Notes the sign-out at once, so that the next start signs nobody in however this process ends; then lets
+    // every change to the service still on its way end first (the program's, whatever window made it), posts the
+    // sign-out and ends the session whatever the service answers. It acts only on the session it was called in:
+    // one that ended meanwhile (and any signed in since) is left alone. When a change fails while the sign-out
+    // waits, the session stays, the note is taken back, and ChangeFailure with that change's text is thrown; a
+    // change that failed because the session had ended meanwhile does not stop it.
     QCoro::Task<> logout();
-    // From the call of logout() until the session has ended or a failure stopped it. A program that leaves
-    // meanwhile waits for the sign-outs to settle (a stopped one tells its failure), or the session would
-    // outlive the program.
+    // From the call of logout() until its end, whatever session it was for. A program that leaves meanwhile
+    // waits for the sign-outs to settle (a stopped one tells its failure), or the session would outlive the
+    // program.
     bool isSigningOut() const { return m_signOuts->count() > 0; }
     ChangesInFlight::Settling signOutsSettled() { return m_signOuts->settled(); }
+    // A sign-out was asked for in this session, and neither ended it nor was stopped yet.
+    bool isSignOutAskedFor() const;
+    // Ends the session a sign-out was asked for in, at once, unheard by the service: the program leaves.
+    void signOutNow();
+    // The last note of a sign-out could not be written: a process that ends before the keychain has deleted the
+    // password leaves it remembered.
+    bool isSignOutNoteMissing() const { return m_isSignOutNoteMissing; }
     QCoro::Task<> updatePassword(QString currentPassword, QString newPassword);
     QCoro::Task<> forgotPassword(QString email);
 
@@ -66,6 +75,9 @@ private:
     void install(const LoginResponse &reply, const QString &email, const QString &password, bool persist);
     // Deletes both stored items, under a sign-out note that stands until the keychain has done every write.
     void forgetStoredCredentials();
+    void noteSignOut();
+    // Once every write started so far has landed, the store holds what the user last asked for: the note goes,
+    // unless a sign-out has been asked for since.
     QCoro::Task<> dropSignOutNoteOnceWritten();
 
     Keychain *m_keychain = nullptr;
@@ -76,6 +88,9 @@ private:
     std::optional<QString> m_refreshTokenValue;
     // Advanced only by clearSession: a reply that arrives for an ended session installs nothing.
     Generation m_sessions;
+    // The session the last sign-out was asked in, until it stopped.
+    std::optional<Generation::Token> m_signOutAskedIn;
+    bool m_isSignOutNoteMissing = false;
     // Shared with each sign-out under way, which holds it to its end even if the manager goes first.
     std::shared_ptr<ChangesInFlight> m_signOuts = std::make_shared<ChangesInFlight>();
 };

@@ -57,6 +57,7 @@ void ChangesInFlight::settleIfNoneLeft()
 
 void ChangesInFlight::noteFailure(const QString &description)
 {
+    Q_EMIT failed(description);
     // Each waiter hears of the first failure, on the next turn: never inside the failing change's own handler.
     for (Settling *settling : std::exchange(m_waiting, {})) {
         settling->m_failure = description;

@@ -66,6 +66,10 @@ public:
     int count() const { return m_count; }
     Settling settled() { return Settling(this); }
 
+Q_SIGNALS:
+    // At once, inside the failing change: for whoever must hear of every failure, not only those it waited for.
+    void failed(const QString &description);
+
 private:
     void release();
     void noteFailure(const QString &description);

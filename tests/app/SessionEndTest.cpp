@@ -1,5 +1,6 @@
 #include "../clipboard/ClipboardTestSettings.h"
 #include "AwaitTask.h"
+#include "MemoryKeychain.h"
 #include "ScreenTestKit.h"
 #include "SignedInSession.h"
 #include "StandinServer.h"
@@ -22,7 +23,6 @@
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
 #include "net/Keychain.h"
-#include "platform/MemoryKeychain.h"
 #include "records/MedbitLibrary.h"
 #include "records/MedbitStore.h"
 #include "records/PatientMedbits.h"
@@ -377,8 +377,9 @@ void SessionEndTest::savingDialog_quitNowLeavesTheChange_cancelKeepsTheProgram()
 void SessionEndTest::signOut_thatTheEndedSessionStopped_leavesNoCaptionForTheNextSignIn()
 {
     gate(QStringLiteral("/api/medbits/update"), 401);
-    for (const QString &path : {QStringLiteral("/api/auth/refreshToken"), QStringLiteral("/api/auth/userLogin")})
-        m_server.injectFault({{"path", path}, {"status", 401}, {"body", R"({"message":"Signed out."})"}});
+    // The sign-out is noted at the press: the stored password signs nobody back in.
+    m_server.injectFault(
+        {{"path", "/api/auth/refreshToken"}, {"status", 401}, {"body", R"({"message":"Signed out."})"}});
     QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
     QTRY_COMPARE(m_server.gatedRequests(), 1);
     pressSignOut();

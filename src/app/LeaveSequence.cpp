@@ -49,6 +49,7 @@ void LeaveSequence::leave(QWidget *closing)
         }
         m_dialog->raise();
         m_dialog->activateWindow();
+        reconsider();
         return;
     }
     // A leave asked again after a failure was shown: the user has seen it.

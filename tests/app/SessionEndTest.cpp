@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -119,6 +120,9 @@ private Q_SLOTS:
     void leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn_data();
     void leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn();
     void quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting();
+    void aQuitAskedAgain_quits_data();
+    void aQuitAskedAgain_quits();
+    void signOutNoteUnwritten_isToldWhereTheUserLeaves();
     void quit_withNothingOnItsWay_endsAtOnce();
     // Last: once the application's event loop has quit, no local event loop runs in this process again.
     void quit_waitsForAChangeOnItsWay_thenQuits();
@@ -136,6 +140,7 @@ private:
     void leaveWhileSigningOut(const QString &way);
     void setKeychainToWork(const QString &before);
     void leave(const QString &way);
+    void beginDuringTheWait(const QString &during);
     void clickQuitNow();
     bool isLogoutOnItsWay() const;
     QJsonValue serviceCall(const QString &path);
@@ -401,6 +406,7 @@ void SessionEndTest::leavingWhileSigningOut_leavesTheAccountSignedOut_data()
     QTest::addColumn<bool>("isLogoutSent");
     QTest::newRow("Sign Out, then Quit") << QStringLiteral("quit") << true;
     QTest::newRow("Sign Out, then Quit Now") << QStringLiteral("quitNow") << false;
+    QTest::newRow("Sign Out, then a termination signal") << QStringLiteral("sigterm") << false;
     QTest::newRow("Sign Out, then closing the last window") << QStringLiteral("closeLast") << true;
     QTest::newRow("Quit while the sign-out's own request is out") << QStringLiteral("quitDuringLogout") << true;
     QTest::newRow("Quit, then Sign Out, while a change is on its way") << QStringLiteral("quitThenSignOut") << true;
@@ -420,7 +426,7 @@ void SessionEndTest::leavingWhileSigningOut_leavesTheAccountSignedOut()
     // As the process would end here: nothing more runs for the old program. Quit Now does not wait for the
     // keychain: the sign-out note stands for its delete.
     const bool isForgotten = !m_keychain->item(Keychain::emailService) && !m_keychain->item(Keychain::passwordService);
-    QVERIFY(isForgotten || (way == QLatin1String("quitNow") && m_keychain->isSignOutNoted()));
+    QVERIFY(isForgotten || (!isLogoutSent && m_keychain->isSignOutNoted()));
     QCOMPARE(m_server.requests(logoutPath).size(), isLogoutSent ? 1 : 0);
     m_app.reset();
     m_app = std::make_unique<VantorelleApp>(m_keychain.get(), ContentView::factory(m_records.get()));
@@ -449,6 +455,11 @@ void SessionEndTest::leaveWhileSigningOut(const QString &way)
         quit->trigger();
     pressSignOut();
     QTRY_COMPARE(m_server.gatedRequests(), 1);
+    // A desktop logout sends it while the sign-out waits; the process must not die on the spot.
+    if (way == QLatin1String("sigterm")) {
+        QTimer::singleShot(0, this, [] { std::raise(SIGTERM); });
+        return;
+    }
     if (way == QLatin1String("closeLast")) {
         QVERIFY(m_app->settingsView()->close());
         QVERIFY(!m_first->close());
@@ -471,25 +482,38 @@ void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAs
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("during");
     QTest::addColumn<QString>("end");
-    QTest::newRow("Sign Out, Quit, Quit Now") << u"signOut"_s << u"quit"_s << u"quitNow"_s;
-    QTest::newRow("Sign Out, Quit, the deadline") << u"signOut"_s << u"quit"_s << u"deadline"_s;
-    QTest::newRow("Sign Out, the last window closed, Quit Now") << u"signOut"_s << u"closeLast"_s << u"quitNow"_s;
-    QTest::newRow("Sign Out, the last window closed, the deadline") << u"signOut"_s << u"closeLast"_s << u"deadline"_s;
-    QTest::newRow("Sign Out with a change, Quit, Quit Now") << u"signOutWithChange"_s << u"quit"_s << u"quitNow"_s;
+    const QString none;
+    QTest::newRow("Sign Out, Quit, Quit Now") << u"signOut"_s << u"quit"_s << none << u"quitNow"_s;
+    QTest::newRow("Sign Out, Quit, the deadline") << u"signOut"_s << u"quit"_s << none << u"deadline"_s;
+    QTest::newRow("Sign Out, the last window closed, Quit Now")
+        << u"signOut"_s << u"closeLast"_s << none << u"quitNow"_s;
+    QTest::newRow("Sign Out, the last window closed, the deadline")
+        << u"signOut"_s << u"closeLast"_s << none << u"deadline"_s;
+    QTest::newRow("Sign Out with a change, Quit, Quit Now")
+        << u"signOutWithChange"_s << u"quit"_s << none << u"quitNow"_s;
     QTest::newRow("Sign Out with a change, the last window closed, the change, the deadline")
-        << u"signOutWithChange"_s << u"closeLast"_s << u"deadline"_s;
-    QTest::newRow("A stored sign-in, Quit, Quit Now") << u"signIn"_s << u"quit"_s << u"quitNow"_s;
+        << u"signOutWithChange"_s << u"closeLast"_s << none << u"deadline"_s;
+    QTest::newRow("A stored sign-in, Quit, Quit Now") << u"signIn"_s << u"quit"_s << none << u"quitNow"_s;
     QTest::newRow("A stored sign-in, the last window closed, the deadline")
-        << u"signIn"_s << u"closeLast"_s << u"deadline"_s;
+        << u"signIn"_s << u"closeLast"_s << none << u"deadline"_s;
+    for (const QString &during : {u"star"_s, u"signOut"_s}) {
+        for (const QString &end : {u"answer"_s, u"deadline"_s})
+            QTest::addRow("A stored sign-in, Quit, then %s, then the keychain's %s", qPrintable(during),
+                          qPrintable(end))
+                << u"signIn"_s << u"quit"_s << during << end;
+    }
 }
 
 // A keychain that never answers (a locked keyring whose prompt nobody answers): leaving shows the wait at once and
-// always has a way out, and a sign-out holds at the next start though the keychain still has the password.
+// always has a way out, and a sign-out holds at the next start though the keychain still has the password. A star
+// or a Sign Out begun during the wait is waited for once the keychain answers or its deadline passes.
 void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn()
 {
     QFETCH(QString, before);
     QFETCH(QString, way);
+    QFETCH(QString, during);
     QFETCH(QString, end);
     if (end == QLatin1String("deadline"))
         m_app->leaveSequence()->setKeychainDeadline(std::chrono::milliseconds(0));
@@ -501,13 +525,25 @@ void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAs
     QVERIFY(text->isVisible());
     QCOMPARE(text->text(),
              before == QLatin1String("signOut") ? QStringLiteral("Signing out…") : QStringLiteral("Saving changes…"));
+    if (!during.isEmpty()) {
+        beginDuringTheWait(during);
+        if (end == QLatin1String("answer"))
+            m_keychain->dropHeldWrites();
+        QVERIFY(text->isVisible());
+    }
     // The change ends, then the sign-out, and only the keychain is left for the deadline.
-    if (isChangeLeft && end == QLatin1String("deadline"))
+    if ((isChangeLeft || !during.isEmpty()) && end != QLatin1String("quitNow"))
         m_server.openGates();
     if (end == QLatin1String("quitNow"))
         QTimer::singleShot(0, this, [this] { clickQuitNow(); });
+    bool wasAnythingCut = false;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this, &wasAnythingCut] {
+        wasAnythingCut = APIClient::shared().changes().count() > 0 || m_app->authManager()->isSigningOut();
+    });
     QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
+    disconnect(qApp, &QCoreApplication::aboutToQuit, this, nullptr);
+    QCOMPARE(wasAnythingCut, end == QLatin1String("quitNow") && isChangeLeft);
 
     // As the process would end here: the deletes never reached the store.
     QCOMPARE(m_keychain->item(Keychain::passwordService).has_value(), before != QLatin1String("signIn"));
@@ -521,6 +557,18 @@ void SessionEndTest::leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAs
     // Asked again, the keychain forgets the password, and the note goes.
     QCOMPARE(m_keychain->item(Keychain::passwordService), std::nullopt);
     QVERIFY(!m_keychain->isSignOutNoted());
+}
+
+// While the quit waits for the keychain: a star, or a Sign Out, whose request the service holds.
+void SessionEndTest::beginDuringTheWait(const QString &during)
+{
+    gate(during == QLatin1String("star") ? QStringLiteral("/api/medbits/update") : logoutPath);
+    if (during == QLatin1String("star")) {
+        QCoro::Task<> starring = start(during, firstEntry());
+    } else {
+        pressSignOut();
+    }
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
 }
 
 // Gives the keychain a write that never lands: a sign-out's delete (after a change on its way, with one), or a
@@ -589,6 +637,53 @@ void SessionEndTest::quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting()
     QTRY_VERIFY(!m_first);
     AwaitTask::run(std::move(starring));
     QCOMPARE(m_server.requests(logoutPath).size(), 1);
+}
+
+void SessionEndTest::aQuitAskedAgain_quits_data()
+{
+    QTest::addColumn<bool>("isFailing");
+    QTest::newRow("Quit in a new window while the last window's close waits") << false;
+    QTest::newRow("Quit again after the saving window showed a failed change") << true;
+}
+
+void SessionEndTest::aQuitAskedAgain_quits()
+{
+    QFETCH(bool, isFailing);
+    QVERIFY(m_second->close());
+    gate(QStringLiteral("/api/medbits/update"), isFailing ? std::optional(500) : std::nullopt);
+    // The star runs on by itself: no local event loop may await it once a row has quit the application's.
+    start(QStringLiteral("star"), firstEntry());
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
+    leave(isFailing ? QStringLiteral("quit") : QStringLiteral("closeLast"));
+    m_server.openGates();
+    if (isFailing) {
+        QTRY_COMPARE(child<QLabel>(m_app->savingChangesDialog(), "savingChangesText")->text(),
+                     QStringLiteral("A change could not be saved, so Vantorelle did not quit."));
+    } else {
+        m_second = m_app->openNewWindow();
+    }
+    MainWindow *window = isFailing ? m_first.data() : m_second.data();
+    QTimer::singleShot(0, window, [window] { window->findChild<QAction *>(QStringLiteral("quitAction"))->trigger(); });
+    QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    // The last window's close posts a quit of its own, which would end the next case's local event loops.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    QVERIFY(!m_first || !m_first->isVisible());
+    QVERIFY(!m_second || !m_second->isVisible());
+}
+
+// Settings that cannot be written keep no note of a sign-out: the saving window says what leaving now risks.
+void SessionEndTest::signOutNoteUnwritten_isToldWhereTheUserLeaves()
+{
+    m_keychain->setNoteWritable(false);
+    gate(QStringLiteral("/api/medbits/update"));
+    QCoro::Task<> starring = start(QStringLiteral("star"), firstEntry());
+    QTRY_COMPARE(m_server.gatedRequests(), 1);
+    pressSignOut();
+    m_first->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+    auto *caption = child<QLabel>(m_app->savingChangesDialog(), "signOutUnnotedCaption");
+    QVERIFY(caption->isVisible());
+    QVERIFY(caption->text().contains(QStringLiteral("your password may stay remembered")));
 }
 
 // Nothing on its way, the keychain idle: the program ends in the same turn, with no window on its way out.

@@ -3,6 +3,7 @@
 #include "MemoryKeychain.h"
 #include "net/APIClient.h"
 #include "net/AuthManager.h"
+#include "net/ChangeFailure.h"
 
 #include "StandinServer.h"
 
@@ -213,6 +214,60 @@ private Q_SLOTS:
         QVERIFY(m_keychain->isSignOutNoted());
         QTRY_VERIFY(!m_keychain->isSignOutNoted());
         AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        m_auth = std::make_unique<AuthManager>(m_keychain.get());
+        AwaitTask::run(m_auth->restoreSession());
+        QVERIFY(m_auth->isAuthenticated());
+    }
+
+    void signOut_isNotedAtThePress_andActsOnlyOnItsOwnSession_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the process ends while it waits") << u"processEnds"_s;
+        QTest::newRow("a change fails while it waits") << u"changeFails"_s;
+        QTest::newRow("Quit Now, a sign-in, then the change ends") << u"signInAgain"_s;
+    }
+
+    // A sign-out waiting for a change: whatever ends it, the next start signs in only with what the user last asked
+    // the keychain to hold.
+    void signOut_isNotedAtThePress_andActsOnlyOnItsOwnSession()
+    {
+        QFETCH(QString, then);
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        auto change = std::make_optional(APIClient::shared().changes().hold());
+        QCoro::Task<> signingOut = m_auth->logout();
+        QVERIFY(m_keychain->isSignOutNoted());
+        if (then == "changeFails"_L1) {
+            change->fail(ChangeFailure(u"The entry could not be saved."_s));
+            change.reset();
+            QVERIFY(failureOf<ChangeFailure>(std::move(signingOut)));
+            QVERIFY(m_auth->isAuthenticated());
+        } else if (then == "signInAgain"_L1) {
+            m_auth->signOutNow();
+            AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+            change.reset();
+            AwaitTask::run(std::move(signingOut));
+            QVERIFY(m_auth->isAuthenticated());
+            QVERIFY(m_server.requests(u"/api/auth/userLogout"_s).isEmpty());
+        }
+        QCOMPARE(m_keychain->isSignOutNoted(), then == "processEnds"_L1);
+        QCOMPARE(m_keychain->item(passwordItem), StandinServer::demoPassword);
+        m_auth = std::make_unique<AuthManager>(m_keychain.get());
+        AwaitTask::run(m_auth->restoreSession());
+        QCOMPARE(m_auth->isAuthenticated(), then != "processEnds"_L1);
+    }
+
+    // The deletes of a sign-out fail (a locked keyring, its prompt dismissed); a sign-in stored later lands, and is
+    // then what the keychain holds for a failed refresh and the next start.
+    void signIn_whoseSavesLand_outweighsAnEarlierSignOutsNote()
+    {
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        m_keychain->holdWrites();
+        AwaitTask::run(m_auth->logout());
+        m_keychain->dropHeldWrites();
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        QVERIFY(!m_keychain->isSignOutNoted());
+        m_server.injectFault({{"path"_L1, "/api/auth/refreshToken"_L1}, {"status"_L1, 401}});
+        QVERIFY(AwaitTask::run(m_auth->refreshAccessToken()));
         m_auth = std::make_unique<AuthManager>(m_keychain.get());
         AwaitTask::run(m_auth->restoreSession());
         QVERIFY(m_auth->isAuthenticated());

@@ -59,6 +59,10 @@ AskConversationDetailView::AskConversationDetailView(AskSession *session, QStrin
     m_scroll->setWidget(m_turns);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(FormKit::divider(this));
+    m_followUpNote = FormKit::errorCaption(this);
+    m_followUpNote->setObjectName(QStringLiteral("followUpNote"));
+    m_followUpNote->setContentsMargins(24, 12, 24, 0);
+    layout->addWidget(m_followUpNote);
     layout->addWidget(makeFollowUpRow(clipboard));
 
     connect(m_session, &AskSession::conversationsChanged, this, &AskConversationDetailView::showTitle);
@@ -251,6 +255,7 @@ void AskConversationDetailView::submitFollowUp()
     m_session->submitFollowUp(m_conversationID);
     if (idle && m_session->isAsking())
         scrollToLastQuestion();
+    refreshActions();
 }
 
 // Undo and Explain Simply look as they act: a question on the conversation from any window, or its undo, leaves
@@ -261,6 +266,11 @@ void AskConversationDetailView::refreshActions()
                              !m_session->isUndoing(m_conversationID));
     m_undoButton->setEnabled(m_session->isUndoOffered(m_conversationID, m_shownTurnIDs));
     m_explainButton->setEnabled(m_session->isExplainOffered(m_conversationID));
+    FormKit::setCaptionText(m_followUpNote,
+                            m_session->isFollowUpWaitingForChannel(m_conversationID)
+                                ? tr("This conversation is not on the service yet, so the follow-up waits here. "
+                                     "Send it again in a moment, or ask it as a new question.")
+                                : QString());
 }
 
 void AskConversationDetailView::showHistoryState(const QString &conversationID)

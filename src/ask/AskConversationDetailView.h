@@ -19,9 +19,10 @@ class QVBoxLayout;
 // disclaimer, the turns and the follow-up field. The turn list scrolls by itself only to show a follow-up
 // the user sent; a growing answer redraws its own row only, so typing a follow-up meanwhile keeps the caret
 // and focus. While an undo of the conversation runs, undo and sending wait for it; while an answer streams,
-// sending waits, the follow-up kept in its field. Undo is enabled only while it would act: once the stored
-// messages are shown and while no question of the conversation is being answered, in any window; a failed
-// load of them shows its error with "Try Again" in their place.
+// sending waits, the follow-up kept in its field; so it does, with a note saying why, while the conversation
+// has no channel yet. Undo is enabled only while it would act: once the stored messages are shown and while
+// no question of the conversation is being answered, in any window; a failed load of them shows its error
+// with "Try Again" in their place.
 class AskConversationDetailView final : public QWidget
 {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     QHash<QString, AskTurnRow *> m_rows;
     // The rows' turns in the order shown: undo removes the last pair of these, or nothing.
     QStringList m_shownTurnIDs;
+    QLabel *m_followUpNote = nullptr;
     ClipboardTrackingTextField *m_followUpField = nullptr;
     QToolButton *m_sendButton = nullptr;
     QToolButton *m_undoButton = nullptr;

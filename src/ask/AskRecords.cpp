@@ -312,8 +312,15 @@ void AskRecords::askNew(const QString &question, const std::function<void(const 
 void AskRecords::askFollowUp(const QString &conversationID, const QString &question)
 {
     const AskConversation *target = conversation(conversationID);
-    if (!question.isEmpty() && target && mayAsk(conversationID))
+    if (!question.isEmpty() && target && target->channelID && mayAsk(conversationID))
         ask(question, *target);
+}
+
+void AskRecords::lookUpChannel(const QString &conversationID)
+{
+    const AskConversation *target = conversation(conversationID);
+    if (target && !target->channelID && m_creatingConversationID != conversationID)
+        fetchHistory(this);
 }
 
 bool AskRecords::isExplainOffered(const QString &conversationID) const

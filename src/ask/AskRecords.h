@@ -38,12 +38,13 @@ class AskUndo;
 // error turn). Any answer that ends without "done" (cut, failed) leaves its conversation stale: the service
 // may hold more than the turns here, so its next opening loads the stored messages in their place, once no
 // answer streams there; the broken pair stays, listed and shown with its error, until a reply holds its
-// question. One undo runs per conversation at a time, and no question is asked there meanwhile: its reply
-// names the messages the service removed, and those leave. The service removes its own last pair, so undo
-// acts only where that is the pair the asking screen shows last: it is refused before the stored messages
-// are shown, while they load or are stale (the service may store a broken pair after the ones shown), while
-// the conversation's answer streams or its last turns are still local, and when the pair that screen shows
-// last is not the newest here.
+// question. A follow-up goes out only into its conversation's channel: without one the service would begin
+// another conversation, answered without the first question. One undo runs per conversation at a time, and
+// no question is asked there meanwhile: its reply names the messages the service removed, and those leave.
+// The service removes its own last pair, so undo acts only where that is the pair the asking screen shows
+// last: it is refused before the stored messages are shown, while they load or are stale (the service may
+// store a broken pair after the ones shown), while the conversation's answer streams or its last turns are
+// still local, and when the pair that screen shows last is not the newest here.
 class AskRecords final : public QObject
 {
     Q_OBJECT
@@ -78,7 +79,11 @@ public:
     // A new conversation with this trimmed question. `opened` is told its id once it is listed, before its
     // answer begins; nothing happens when refused.
     void askNew(const QString &question, const std::function<void(const QString &conversationID)> &opened);
+    // Also refused while the conversation has no channel.
     void askFollowUp(const QString &conversationID, const QString &question);
+    // Asks the question history for the channel of a conversation begun here whose first answer ended
+    // without naming it.
+    void lookUpChannel(const QString &conversationID);
     void explainSimply(const QString &conversationID);
     // `shownTurnIDs` are the conversation's turns as the asking screen shows them, oldest first.
     void undoLastQuestion(const QString &conversationID, const QStringList &shownTurnIDs);

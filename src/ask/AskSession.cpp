@@ -123,6 +123,7 @@ void AskSession::setSelectedConversationID(const std::optional<QString> &convers
     if (m_selectedConversationID == conversationID)
         return;
     m_selectedConversationID = conversationID;
+    m_followUpHeldIn.reset();
     Q_EMIT selectedConversationIDChanged();
     setFollowUpText(QString());
 }
@@ -206,8 +207,21 @@ void AskSession::submitFollowUp(const QString &conversationID)
     const QString question = m_followUpText.trimmed();
     if (question.isEmpty() || isAsking() || isUndoing(conversationID))
         return;
+    const AskConversation *target = conversation(conversationID);
+    if (target && !target->channelID) {
+        m_followUpHeldIn = conversationID;
+        m_records->lookUpChannel(conversationID);
+        return;
+    }
+    m_followUpHeldIn.reset();
     setFollowUpText(QString());
     sendFollowUp(conversationID, question);
+}
+
+bool AskSession::isFollowUpWaitingForChannel(const QString &conversationID) const
+{
+    const AskConversation *target = conversation(conversationID);
+    return m_followUpHeldIn == conversationID && target && !target->channelID;
 }
 
 void AskSession::explainSimply(const QString &conversationID)

@@ -84,8 +84,12 @@ public:
     void submitAskText();
     void submitQuestion(const QString &text);
     void sendFollowUp(const QString &conversationID, const QString &text);
-    // Sends the follow-up text and clears it; while an answer streams or an undo runs, the text waits.
+    // Sends the follow-up text and clears it; while an answer streams or an undo runs, the text waits. So it
+    // does while the conversation has no channel (its first answer ended before naming it), and the question
+    // history is asked for it.
     void submitFollowUp(const QString &conversationID);
+    // A follow-up submitted here is waiting for the conversation's channel.
+    bool isFollowUpWaitingForChannel(const QString &conversationID) const;
     // Needs the conversation's channel.
     void explainSimply(const QString &conversationID);
     // `shownTurnIDs` are the turns this session's screen shows, oldest first; once per burst of clicks.
@@ -121,6 +125,8 @@ private:
     QString m_followUpText;
     bool m_isSuggestionsExpanded = true;
     bool m_hasStarted = false;
+    // The conversation where the follow-up was last held back for want of a channel.
+    std::optional<QString> m_followUpHeldIn;
     // When undo was last asked for in each conversation: a double click asks twice.
     QHash<QString, QElapsedTimer> m_undoRequestTimes;
 };

@@ -358,7 +358,8 @@ private Q_SLOTS:
         QCOMPARE(f.requestCount(undoPath), 1);
     }
 
-    void failedAnswer_showsItsErrorInRed_withoutCount()
+    // A follow-up there waits in its field: the service never named the conversation.
+    void failedAnswer_showsItsErrorInRed_withoutCount_andAFollowUpWaits()
     {
         f.scriptAnswer({"event: message\ndata: {\"delta\":\"Part\"}\n\n",
                         "event: stream_error\ndata: {\"message\":\"<i>Busy</i>\"}\n\n"});
@@ -368,6 +369,16 @@ private Q_SLOTS:
         QCOMPARE(answer->textFormat(), Qt::PlainText);
         QCOMPARE(ScreenTestKit::textColor(answer), Theme::errorColor());
         QVERIFY(!find<QLabel>("usedRecordsLabel")->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!session()->isAsking(), deadline);
+        auto *field = find<ClipboardTrackingTextField>("followUpField");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("And then?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client->finishedReplies(QStringLiteral("/chats/my_questions")), 2, deadline);
+        QVERIFY(find<QLabel>("followUpNote")->isVisible());
+        QCOMPARE(field->text(), QStringLiteral("And then?"));
+        QCOMPARE(f.requestCount(AskFixture::streamPath), 1);
     }
 
     void closedPanel_letsItsStreamFinish_andTheNextPanelListsTheQuestion()

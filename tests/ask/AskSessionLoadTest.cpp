@@ -319,29 +319,39 @@ private Q_SLOTS:
 
     // The stream to here was cut: opening the conversation again shows the stored messages in place of the cut
     // turns. Until the service has stored them, the conversation stays listed with the cut turns, to load again.
+    // A follow-up typed in a first question cut before its channel was named waits in its field for the channel.
     void reopened_afterACutAnswer_showsTheStoredMessages_data()
     {
         QTest::addColumn<bool>("followUp");
         QTest::addColumn<bool>("switched");    // away to another patient and back, else chosen again at once
         QTest::addColumn<bool>("storedLater"); // only after a first reopening, else before the cut
-        QTest::newRow("first answer, chosen again") << false << false << false;
-        QTest::newRow("first answer, after a patient switch") << false << true << false;
-        QTest::newRow("follow-up, chosen again") << true << false << false;
-        QTest::newRow("follow-up, after a patient switch") << true << true << false;
-        QTest::newRow("first answer, chosen again before it was stored") << false << false << true;
-        QTest::newRow("follow-up, chosen again before it was stored") << true << false << true;
+        QTest::addColumn<bool>("typed");       // a follow-up submitted there in place of each reopening
+        QTest::newRow("first answer, chosen again") << false << false << false << false;
+        QTest::newRow("first answer, after a patient switch") << false << true << false << false;
+        QTest::newRow("follow-up, chosen again") << true << false << false << false;
+        QTest::newRow("follow-up, after a patient switch") << true << true << false << false;
+        QTest::newRow("first answer, chosen again before it was stored") << false << false << true << false;
+        QTest::newRow("follow-up, chosen again before it was stored") << true << false << true << false;
+        QTest::newRow("first answer, a follow-up typed there") << false << false << false << true;
+        QTest::newRow("first answer, a follow-up typed there before it was stored") << false << false << true << true;
     }
     void reopened_afterACutAnswer_showsTheStoredMessages()
     {
         QFETCH(bool, followUp);
         QFETCH(bool, switched);
         QFETCH(bool, storedLater);
+        QFETCH(bool, typed);
         const QString question = QStringLiteral("Cut short?");
         QVERIFY(f.openStoredConversation());
         if (!storedLater)
             storeAtTheService(question, followUp);
         const QString askedID = askCut(question, followUp);
         QVERIFY(!askedID.isEmpty());
+        const QString typedText = typed ? QStringLiteral("Joined?") : QString();
+        f.session->setFollowUpText(typedText);
+        const auto reopen = [&] {
+            typed ? f.session->submitFollowUp(askedID) : f.session->selectConversation(askedID);
+        };
 
         if (switched) { // Back from another patient: a new panel's session over the same records.
             f.session = f.makeSession(f.patientId);
@@ -350,7 +360,7 @@ private Q_SLOTS:
         if (storedLater) { // The reopening finds the list, or the messages, without the cut question.
             const QStringList cut = AskFixture::shownTurnIDs(*f.session, askedID);
             QSignalSpy listed(f.session.get(), &AskSession::conversationsChanged);
-            f.session->selectConversation(askedID);
+            reopen();
             if (followUp)
                 QTRY_VERIFY_WITH_TIMEOUT(!f.session->conversation(askedID)->isLoadingHistory, AskFixture::deadlineMs);
             else
@@ -359,10 +369,22 @@ private Q_SLOTS:
             QCOMPARE(AskFixture::shownTurnIDs(*f.session, askedID), cut);
             QVERIFY(f.session->selectedConversation()->turns.last().isError);
             QVERIFY(f.session->selectedConversation()->isHistoryStale);
+            QCOMPARE(f.session->isFollowUpWaitingForChannel(askedID), typed);
             storeAtTheService(question, followUp);
         }
-        f.session->selectConversation(askedID); // without a switch, while it is still open
+        reopen(); // without a switch, while it is still open
         QTRY_VERIFY_WITH_TIMEOUT(showsStoredMessages(askedID), AskFixture::deadlineMs);
+        QCOMPARE(f.session->followUpText(), typedText);
+        if (!typed)
+            return;
+        f.session->submitFollowUp(askedID); // the channel now known, it joins the conversation
+        QVERIFY(f.waitForAnswer());
+        const QList<LoggedRequest> sent = f.server.requests(AskFixture::streamPath);
+        QCOMPARE(std::count_if(sent.cbegin(), sent.cend(),
+                               [](const LoggedRequest &r) { return r.query.contains("Joined"); }),
+                 1);
+        QVERIFY(sent.last().query.contains("channelId=" + f.session->conversation(askedID)->channelID->toUtf8()));
+        QVERIFY(showsStoredMessages(askedID) && f.session->conversation(askedID)->turns.size() == 4);
     }
 
     // Undo pressed after a cut answer and a follow-up, and the conversation chosen again before the service

@@ -108,49 +108,27 @@ void LeaveSequence::watch(Wait what)
     isWatching = true;
     switch (what) {
     case Wait::Changes:
-        watchChanges();
+        // A failure reaches stopOnFailure first.
+        wakeAfter(what, APIClient::shared().changes().settled());
         break;
     case Wait::SignOuts:
-        watchSignOuts();
+        // A sign-out and a leave that wait for the same changes wake in the same turn: the sign-out's own request
+        // then goes out, and the program leaves only once it has ended the session.
+        wakeAfter(what, m_authManager->signOutsSettled());
         break;
     case Wait::Keychain:
-        watchKeychain();
+        wakeAfter(what, m_keychain->written());
         break;
     }
 }
 
-QCoro::Task<> LeaveSequence::watchChanges()
+template <typename Ending> QCoro::Task<> LeaveSequence::wakeAfter(Wait what, Ending ending)
 {
     const QPointer<LeaveSequence> self(this);
-    // A failure reaches stopOnFailure first.
-    ChangesInFlight::Settling changes = APIClient::shared().changes().settled();
-    co_await changes;
+    co_await std::move(ending);
     if (!self)
         co_return;
-    m_isWatching[static_cast<int>(Wait::Changes)] = false;
-    reconsider();
-}
-
-// A sign-out and a leave that wait for the same changes wake in the same turn: the sign-out's own request then
-// goes out, and the program leaves only once it has ended the session.
-QCoro::Task<> LeaveSequence::watchSignOuts()
-{
-    const QPointer<LeaveSequence> self(this);
-    ChangesInFlight::Settling signOuts = m_authManager->signOutsSettled();
-    co_await signOuts;
-    if (!self)
-        co_return;
-    m_isWatching[static_cast<int>(Wait::SignOuts)] = false;
-    reconsider();
-}
-
-QCoro::Task<> LeaveSequence::watchKeychain()
-{
-    const QPointer<LeaveSequence> self(this);
-    co_await m_keychain->written();
-    if (!self)
-        co_return;
-    m_isWatching[static_cast<int>(Wait::Keychain)] = false;
+    m_isWatching[static_cast<int>(what)] = false;
     reconsider();
 }
 

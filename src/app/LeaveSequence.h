@@ -54,9 +54,8 @@ private:
     void reconsider();
     void showWhatIsLeft();
     void watch(Wait what);
-    QCoro::Task<> watchChanges();
-    QCoro::Task<> watchSignOuts();
-    QCoro::Task<> watchKeychain();
+    // Asks again once `ending` (something on its way that this leave waits for) has ended.
+    template <typename Ending> QCoro::Task<> wakeAfter(Wait what, Ending ending);
     void passDeadline();
     void stopOnFailure(const QString &description);
     // The saving window's Quit Now: the leave it shows ends at once.

@@ -4,6 +4,12 @@
 
 #include <utility>
 
+ChangesInFlight::~ChangesInFlight()
+{
+    for (Settling *settling : std::exchange(m_waiting, {}))
+        settling->m_waiter.resume();
+}
+
 ChangesInFlight::Hold::Hold(ChangesInFlight *book) : m_book(book)
 {
     ++m_book->m_count;

@@ -61,6 +61,8 @@ public:
     };
 
     explicit ChangesInFlight(QObject *parent = nullptr) : QObject(parent) {}
+    // Whoever still waits is let go as if settled, or its coroutine would never end.
+    ~ChangesInFlight() override;
 
     [[nodiscard]] Hold hold() { return Hold(this); }
     int count() const { return m_count; }

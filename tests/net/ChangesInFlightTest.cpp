@@ -2,8 +2,10 @@
 #include "net/APIError.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 namespace
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void hold_movedOn_endsOnce();
     void failure_wakesTheWaiterWithItsText_data();
     void failure_wakesTheWaiterWithItsText();
+    void book_thatGoes_letsItsWaitersGo();
 };
 
 void ChangesInFlightTest::settled_atOnce_whenNothingIsHeld()
@@ -98,7 +101,10 @@ void ChangesInFlightTest::failure_wakesTheWaiterWithItsText()
     other.emplace(changes.hold());
     Waiter waiter;
     waitFor(&changes, &waiter);
+    const QSignalSpy failed(&changes, &ChangesInFlight::failed);
     failing->fail(canceled ? APIError::canceled() : APIError::server(500, QStringLiteral("Entry not saved")));
+    // Told inside the failing change, also to those not waiting.
+    QCOMPARE(failed.count(), canceled ? 0 : 1);
     failing.reset();
     if (!canceled) {
         // Heard at once, while the other change still runs.
@@ -112,6 +118,19 @@ void ChangesInFlightTest::failure_wakesTheWaiterWithItsText()
     other.reset();
     QTRY_VERIFY(waiter.done);
     QVERIFY(!waiter.failure);
+}
+
+void ChangesInFlightTest::book_thatGoes_letsItsWaitersGo()
+{
+    auto changes = std::make_unique<ChangesInFlight>();
+    std::optional<ChangesInFlight::Hold> last;
+    last.emplace(changes->hold());
+    Waiter waiter;
+    waitFor(changes.get(), &waiter);
+    // As a sign-out's book goes with the sign-out that held it last, before its settling turn has come.
+    last.reset();
+    changes.reset();
+    QVERIFY(waiter.done);
 }
 
 QTEST_GUILESS_MAIN(ChangesInFlightTest)

@@ -252,8 +252,12 @@ void ClipboardHistories::noteCopyBack(const QString &patientID)
 
 bool ClipboardHistories::clipboardHoldsAnotherPatientsCopy(const QString &patientID) const
 {
-    return m_lastCopySource && m_lastCopySource->patientID != patientID &&
-           m_pasteboard->holdsChange(m_lastCopySource->changeCount);
+    std::optional<QString> holder;
+    if (m_lastCopySource && m_pasteboard->holdsChange(m_lastCopySource->changeCount))
+        holder = m_lastCopySource->patientID;
+    else if (m_pasteboard->ownHeld(QClipboard::Clipboard) == QClipboard::Selection)
+        holder = m_selectionPatientID;
+    return holder && *holder != patientID;
 }
 
 bool ClipboardHistories::isAnotherPatientsCopy(const QString &text, const QString &patientID) const
@@ -263,7 +267,14 @@ bool ClipboardHistories::isAnotherPatientsCopy(const QString &text, const QStrin
 
 bool ClipboardHistories::selectionHoldsAnotherPatientsText(const QString &patientID) const
 {
-    return m_selectionPatientID && *m_selectionPatientID != patientID;
+    std::optional<QString> holder;
+    const std::optional<QClipboard::Mode> own = m_pasteboard->ownHeld(QClipboard::Selection);
+    if (own == QClipboard::Selection)
+        holder = m_selectionPatientID;
+    else if (own == QClipboard::Clipboard && m_lastCopySource &&
+             m_lastCopySource->changeCount == m_pasteboard->ownChangeCount())
+        holder = m_lastCopySource->patientID;
+    return holder && !holder->isEmpty() && *holder != patientID;
 }
 
 void ClipboardHistories::pollPasteboard()
@@ -276,8 +287,10 @@ void ClipboardHistories::pollPasteboard()
     m_lastKnownChangeCount = changeCount;
     if (!m_activity->isActive())
         return;
+    // Read once, as the change is first looked at. What this program put on either buffer, also served by
+    // another owner, is no new copy: its own changes are taken as they come.
     const std::optional<QString> text = m_pasteboard->text();
-    if (!text)
+    if (!text || m_pasteboard->ownHeld(QClipboard::Clipboard))
         return;
     // The window the copy was made in may have been closed since.
     const std::optional<QString> patientID =
@@ -302,10 +315,6 @@ void ClipboardHistories::onActiveChanged(bool isActive)
 void ClipboardHistories::onPasteboardChanged()
 {
     m_changedUnder = patientInFront();
-    if (m_pasteboard->clipboardMirrorsSelection()) {
-        takeSelectionAsCopy();
-        return;
-    }
     if (!m_pasteboard->ownsClipboard() || !m_changedUnder)
         return;
     const std::optional<QString> text = m_pasteboard->text();
@@ -344,27 +353,12 @@ void ClipboardHistories::recordOwnChange(const OwnChange &change)
         release(change.patientID);
 }
 
-void ClipboardHistories::takeSelectionAsCopy()
-{
-    // Copies made before it are still to be recorded, and they are not the latest.
-    recordOwnChanges();
-    // Seen: no one's new copy.
-    m_lastKnownChangeCount = m_pasteboard->changeCount();
-    if (m_selectionPatientID)
-        m_lastCopySource = CopySource{*m_selectionPatientID, m_lastKnownChangeCount};
-}
-
 void ClipboardHistories::onSelectionChanged()
 {
-    std::optional<QString> patientID;
-    if (m_pasteboard->ownsSelection()) {
-        patientID = patientInFront();
-    } else if (m_pasteboard->selectionMirrorsClipboard()) {
-        // The copy it mirrors may not be recorded yet.
-        recordOwnChanges();
-        if (m_lastCopySource && m_pasteboard->holdsChange(m_lastCopySource->changeCount))
-            patientID = m_lastCopySource->patientID;
-    }
+    // Another owner's selection is looked at only by a middle click.
+    if (!m_pasteboard->ownsSelection())
+        return;
+    const std::optional<QString> patientID = patientInFront();
     m_selectionPatientID = patientID && !patientID->isEmpty() ? patientID : std::nullopt;
 }
 

@@ -45,17 +45,17 @@ struct ClipboardSeams {
 // the view that acted last. It is taken then and recorded once the call that made it has returned, under that
 // patient whatever came since (a switch, another application in front, the window closed), unless its maker
 // recorded it meanwhile: a field's own copy, a copy back. Other programs' changes are left to the poll, under
-// the patient in front when they came; a clipboard manager that takes a copy over unchanged makes none (see
-// Pasteboard). Nor do managers that mirror the two buffers: text this program selected, put on the clipboard, is
-// the selection's patient's, and its copy put on the selection buffer is the copy's patient's. A copy that a
+// the patient in front when they came, and nothing of them is read while the application is in the back; a
+// clipboard manager that takes a copy over unchanged makes none (see Pasteboard). Nor do managers that mirror the
+// two buffers: text this program selected, put on the clipboard, is the selection's patient's, and its copy put
+// on the selection buffer is the copy's patient's, which a paste finds out as it reads the buffer. A copy that a
 // field records itself takes the change count as seen, so that no poll records it a second time.
 class ClipboardHistories final : public QObject
 {
     Q_OBJECT
 
 public:
-    // The patient and clipboard change count of the application's latest recorded copy or cut, or of its
-    // selection mirrored onto the clipboard.
+    // The patient and clipboard change count of the application's latest recorded copy or cut.
     struct CopySource {
         QString patientID;
         int changeCount = 0;
@@ -154,9 +154,6 @@ private:
     // one of that change count, which its maker is recording.
     void recordOwnChanges(std::optional<int> recordedByItsMaker = std::nullopt);
     void recordOwnChange(const OwnChange &change);
-    // Another owner has put on the clipboard the text this program selected last: the selection's patient's,
-    // and no one's new copy.
-    void takeSelectionAsCopy();
     void onSelectionChanged();
 
     std::map<QString, std::unique_ptr<History>> m_histories;
@@ -176,8 +173,7 @@ private:
     // Taken when made, and recorded once the call that made them has returned.
     QList<OwnChange> m_ownChanges;
     std::optional<CopySource> m_lastCopySource;
-    // The patient selected when this application last made the selection buffer, or the patient of its copy
-    // mirrored there; none when another did, or when no patient was selected.
+    // The patient selected when this application last made the selection buffer; none when no patient was.
     std::optional<QString> m_selectionPatientID;
     Generation m_copyBacks;
 };

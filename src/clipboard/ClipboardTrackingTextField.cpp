@@ -3,6 +3,7 @@
 #include "ClipboardManager.h"
 #include "CrossPatientPasteAlert.h"
 #include "PasteCheckedAccessible.h"
+#include "Pasteboard.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -48,8 +49,9 @@ void ClipboardTrackingTextField::performClipboardAction(ClipboardActionType acti
 
 void ClipboardTrackingTextField::pasteChecked(QClipboard::Mode mode)
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
-    const QString pasted = data && data->hasText() ? data->text() : QString();
+    // Read once per change of the buffer, however many pastes ask.
+    const QString pasted =
+        m_manager ? m_manager->pasteboard()->pastedText(mode) : QGuiApplication::clipboard()->text(mode);
     if (pasted.isEmpty())
         return;
     // What the question was about, whatever the clipboard holds by the answer.

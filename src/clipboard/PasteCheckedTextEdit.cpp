@@ -3,6 +3,7 @@
 #include "ClipboardManager.h"
 #include "CrossPatientPasteAlert.h"
 #include "PasteCheckedAccessible.h"
+#include "Pasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,6 +23,17 @@ void PasteCheckedTextEdit::insertAcceptedText(const QMimeData *source, const QSt
     // The text is kept for the answer: the clipboard's data may be gone by then.
     CrossPatientPasteAlert::insertAfterAsking(this, asksBeforePasting(source),
                                               [this, text] { PlainTextEditor::insertAcceptedText(nullptr, text); });
+}
+
+QString PasteCheckedTextEdit::offeredText(const QMimeData *source) const
+{
+    // The clipboard and the selection are read once per change, however many pastes and menus ask.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if (m_manager && source && source == clipboard->mimeData(mode))
+            return m_manager->pasteboard()->pastedText(mode);
+    }
+    return PlainTextEditor::offeredText(source);
 }
 
 bool PasteCheckedTextEdit::asksBeforePasting(const QMimeData *source) const

@@ -23,6 +23,7 @@ public:
 
 protected:
     void insertAcceptedText(const QMimeData *source, const QString &text) override;
+    QString offeredText(const QMimeData *source) const override;
 
 private:
     bool asksBeforePasting(const QMimeData *source) const;

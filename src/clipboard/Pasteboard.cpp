@@ -1,16 +1,22 @@
 #include "Pasteboard.h"
 
-#include <QClipboard>
 #include <QMimeData>
 
 namespace
 {
 
+const QString plainText = QStringLiteral("text/plain");
+const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
+
 // Text put there as text only: QMimeData::hasText() and text() make one from a list of files too.
-bool offersText(const QMimeData *data)
+bool offersText(const QStringList &types)
 {
-    return data && (data->hasFormat(QStringLiteral("text/plain")) ||
-                    data->hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+    return types.contains(plainText) || types.contains(utf8Text);
+}
+
+QClipboard::Mode otherThan(QClipboard::Mode mode)
+{
+    return mode == QClipboard::Clipboard ? QClipboard::Selection : QClipboard::Clipboard;
 }
 
 } // namespace
@@ -31,63 +37,117 @@ Pasteboard::Pasteboard(QClipboard *clipboard, PasteboardSeams seams, QObject *pa
 
 void Pasteboard::onDataChanged()
 {
-    const bool isOwn = ownsClipboard();
-    // Another owner's contents are looked at only at the first change after this program's own.
-    if (!isOwn && m_ownContents && mayHold(*m_ownContents)) {
-        m_handedOnUnread = !m_ownContents->text;
-        return;
-    }
-    m_handedOnUnread = false;
-    // An empty text is nobody's: another owner's empty clipboard mirrors nothing.
-    m_clipboardMirrorsSelection = !isOwn && m_ownSelection && !m_ownSelection->isEmpty() && text() == m_ownSelection;
-    if (isOwn)
-        m_ownContents = contents();
-    else
-        m_ownContents = m_clipboardMirrorsSelection ? std::optional(Contents{m_ownSelection, {}, {}}) : std::nullopt;
-    ++m_changeCount;
+    noteChange(QClipboard::Clipboard, ownsClipboard());
     Q_EMIT changed();
 }
 
 void Pasteboard::onSelectionChanged()
 {
-    const bool isOwn = ownsSelection();
-    const std::optional<QString> ownText = m_ownContents ? m_ownContents->text : std::nullopt;
-    // Another owner's selection is read only when it may be this program's text.
-    const QString text = isOwn || m_ownSelection || ownText ? selectionText() : QString();
-    if (!isOwn && m_ownSelection && text == *m_ownSelection)
-        return;
-    m_selectionMirrorsClipboard = !isOwn && ownText && !ownText->isEmpty() && text == *ownText;
-    m_ownSelection = isOwn || m_selectionMirrorsClipboard ? std::optional(text) : std::nullopt;
+    noteChange(QClipboard::Selection, ownsSelection());
     Q_EMIT selectionChanged();
 }
 
-Pasteboard::Contents Pasteboard::contents() const
+void Pasteboard::noteChange(QClipboard::Mode mode, bool isOwn)
 {
-    if (std::optional<QString> plain = text())
+    Buffer &buffer = m_buffers[mode];
+    ++buffer.changeCount;
+    buffer.changedAt = ++m_changes;
+    buffer.isOwn = isOwn;
+    buffer.offer.reset();
+    buffer.servesOwn.reset();
+    // This program's own contents are read from itself; another owner's only when asked for.
+    if (!isOwn)
+        return;
+    buffer.own = contents(mode);
+    buffer.ownChange = buffer.changeCount;
+    buffer.ownAt = buffer.changedAt;
+}
+
+const Pasteboard::Offer &Pasteboard::offer(QClipboard::Mode mode) const
+{
+    const Buffer &buffer = m_buffers[mode];
+    if (!buffer.offer)
+        buffer.offer = readOffer(mode);
+    return *buffer.offer;
+}
+
+Pasteboard::Offer Pasteboard::readOffer(QClipboard::Mode mode) const
+{
+    if (mode == QClipboard::Selection && m_seams.selectionText)
+        return {{plainText}, m_seams.selectionText()};
+    const QMimeData *data = m_clipboard->mimeData(mode);
+    if (!data)
+        return {};
+    // The types once: while the owner names none, Qt asks it again at every question about a type.
+    Offer offered{data->formats(), {}};
+    if (offersText(offered.types) || offered.types.contains(QStringLiteral("text/uri-list")))
+        offered.text = data->text();
+    return offered;
+}
+
+Pasteboard::Contents Pasteboard::contents(QClipboard::Mode mode) const
+{
+    if (std::optional<QString> plain = text(mode))
         return {std::move(plain), {}, {}};
-    const QMimeData *data = mimeData();
+    const QMimeData *data = m_clipboard->mimeData(mode);
     if (!data || data->formats().isEmpty())
         return {};
     const QString type = data->formats().constFirst();
     return {std::nullopt, type, data->data(type)};
 }
 
-bool Pasteboard::mayHold(const Contents &contents) const
+std::optional<QClipboard::Mode> Pasteboard::ownHeld(QClipboard::Mode mode) const
 {
-    if (contents.text)
-        return text() == contents.text;
-    const QMimeData *data = mimeData();
-    return data && !contents.type.isEmpty() && data->hasFormat(contents.type) && !offersText(data);
+    const Buffer &buffer = m_buffers[mode];
+    if (buffer.isOwn)
+        return mode;
+    if (!buffer.servesOwn)
+        buffer.servesOwn = servesOwn(mode);
+    // The same text in both: what this program put in either last.
+    if (mirrorsOther(mode) && !(*buffer.servesOwn && buffer.ownAt > m_buffers[otherThan(mode)].ownAt))
+        return otherThan(mode);
+    return *buffer.servesOwn ? std::optional(mode) : std::nullopt;
+}
+
+bool Pasteboard::servesOwn(QClipboard::Mode mode) const
+{
+    if (!m_buffers[mode].own)
+        return false;
+    const Contents &own = *m_buffers[mode].own;
+    if (own.text)
+        return text(mode) == own.text;
+    const QStringList &types = offer(mode).types;
+    if (!types.contains(own.type) || offersText(types))
+        return false;
+    const QMimeData *data = m_clipboard->mimeData(mode);
+    return data && data->data(own.type) == own.bytes;
+}
+
+bool Pasteboard::mirrorsOther(QClipboard::Mode mode) const
+{
+    const Buffer &buffer = m_buffers[mode];
+    const Buffer &other = m_buffers[otherThan(mode)];
+    // An empty text is nobody's.
+    return other.own && other.own->text && !other.own->text->isEmpty() && buffer.changedAt > other.ownAt &&
+           text(mode) == other.own->text;
 }
 
 bool Pasteboard::holdsChange(int changeCount) const
 {
-    if (changeCount != m_changeCount)
-        return false;
-    if (!m_handedOnUnread)
-        return true;
-    const QMimeData *data = mimeData();
-    return data && data->data(m_ownContents->type) == m_ownContents->bytes;
+    const Buffer &clipboard = m_buffers[QClipboard::Clipboard];
+    return changeCount == clipboard.changeCount ||
+           (changeCount == clipboard.ownChange && ownHeld(QClipboard::Clipboard) == QClipboard::Clipboard);
+}
+
+std::optional<QString> Pasteboard::text(QClipboard::Mode mode) const
+{
+    const Offer &offered = offer(mode);
+    return offersText(offered.types) ? std::optional(offered.text) : std::nullopt;
+}
+
+QString Pasteboard::pastedText(QClipboard::Mode mode) const
+{
+    return offer(mode).text;
 }
 
 bool Pasteboard::ownsClipboard() const
@@ -98,19 +158,6 @@ bool Pasteboard::ownsClipboard() const
 bool Pasteboard::ownsSelection() const
 {
     return m_seams.ownsSelection ? m_seams.ownsSelection() : m_clipboard->ownsSelection();
-}
-
-QString Pasteboard::selectionText() const
-{
-    return m_seams.selectionText ? m_seams.selectionText() : m_clipboard->text(QClipboard::Selection);
-}
-
-std::optional<QString> Pasteboard::text() const
-{
-    const QMimeData *data = mimeData();
-    if (!offersText(data))
-        return std::nullopt;
-    return data->text();
 }
 
 const QMimeData *Pasteboard::mimeData() const

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
-class QClipboard;
 class QMimeData;
 
 // What a test tells Pasteboard where the platform cannot: whether this program made what a buffer holds
@@ -20,22 +21,24 @@ struct PasteboardSeams {
     std::function<QString()> selectionText;
 };
 
-// The system clipboard as the history watches it: a change count that rises with every change of its
-// contents (Qt has none, so it counts dataChanged) and is told as it rises, its plain text, its whole contents
-// and whether this application made them. Of the selection buffer (X11's middle-click paste) only its changes
-// are told, and whether this application made it.
+// The system clipboard as the history watches it: a change count that rises with every change of its contents
+// (Qt has none, so it counts dataChanged) and is told as it rises, its text, its whole contents and whether this
+// application made them; and of the selection buffer (X11's middle-click paste) its changes, its text and whether
+// this application made it.
+//
+// Reading another owner's contents is a round trip to that program on the GUI thread: an owner that never
+// answers holds it 5 s, and the selection changes at every mouse drag anywhere on the desktop. So a change is
+// only counted as it comes; another owner's types and text are read when first asked for, and that answer, even
+// none, stands until the buffer changes again.
 //
 // A clipboard manager takes each copy over a few milliseconds after it is made, with the same contents, and
-// managers that mirror the two buffers put a copy on the selection buffer, and a selection on the clipboard, about
-// half a second later. Qt tells of a change, and this application owns the buffer no more. Another owner serving
-// unchanged what this application put on either buffer last is no change of that buffer's contents, or, in the
-// other buffer, is this application's again (see clipboardMirrorsSelection): neither recorded as another's copy
-// nor parted from its patient.
-//
-// Another owner's contents are read at its change only when they may be this application's: text when this
-// application's last was text. Non-text contents (an image, a file) may be large or made slowly on request, so
-// those offered under the type of this application's last non-text copy are taken as handed on unread, and their
-// bytes are compared only when a paste asks (holdsChange), when the paste reads the clipboard anyway.
+// managers that mirror the two buffers put a copy on the selection buffer, and a selection on the clipboard,
+// about half a second later, from another owner. Of each buffer the pasteboard keeps what this application last
+// put there; whether another owner serves that unchanged, in the same buffer or in the other one, is decided only
+// when asked: by a paste, which reads the buffer anyway, or by the history's look at a change made while the
+// application is in front. Non-text contents (an image, a file) may be large or made slowly on request: another
+// owner's are compared byte for byte only when they offer the type of this application's own and no text, and
+// only when a paste asks whether the clipboard still holds them (holdsChange).
 class Pasteboard final : public QObject
 {
     Q_OBJECT
@@ -46,11 +49,21 @@ public:
     Pasteboard(QClipboard *clipboard, std::function<bool()> isOwn, QObject *parent = nullptr);
     Pasteboard(QClipboard *clipboard, PasteboardSeams seams, QObject *parent = nullptr);
 
-    int changeCount() const { return m_changeCount; }
-    // Whether the clipboard still holds what it held at that change; non-text handed on unread is compared now.
+    int changeCount() const { return m_buffers[QClipboard::Clipboard].changeCount; }
+    // The clipboard's change at which this program last put its contents there.
+    int ownChangeCount() const { return m_buffers[QClipboard::Clipboard].ownChange; }
+    // Whether the clipboard still holds what it held at that change: unchanged since, or that change was what this
+    // program last put there and another owner serves it unchanged.
     bool holdsChange(int changeCount) const;
-    // Absent when the clipboard holds no text (only an image, files, or nothing).
-    std::optional<QString> text() const;
+    // Of which buffer the contents are that `mode` holds, as this program last put them there: its own latest
+    // change, another owner's serving them unchanged, or another owner's that has put there since the non-empty
+    // text this program last put in the other buffer. None when neither.
+    std::optional<QClipboard::Mode> ownHeld(QClipboard::Mode mode) const;
+    // The text a buffer offers as text; absent when it holds none (only an image, files, or nothing).
+    std::optional<QString> text(QClipboard::Mode mode = QClipboard::Clipboard) const;
+    // What a paste of text takes from a buffer, as QMimeData::text() makes it (files give their addresses); empty
+    // when nothing.
+    QString pastedText(QClipboard::Mode mode) const;
     // What the clipboard holds now; null when nothing. Valid until the clipboard changes or changes owner.
     const QMimeData *mimeData() const;
     // Replaces the clipboard's contents; the clipboard takes ownership of data.
@@ -58,10 +71,6 @@ public:
     // Whether this program owns a buffer now; asked at a change, whether it made that change.
     bool ownsClipboard() const;
     bool ownsSelection() const;
-    // Asked at a change: whether another owner has put in this buffer, unchanged, the text this program last put
-    // in the other one.
-    bool clipboardMirrorsSelection() const { return m_clipboardMirrorsSelection; }
-    bool selectionMirrorsClipboard() const { return m_selectionMirrorsClipboard; }
 
 Q_SIGNALS:
     // After the change count has risen.
@@ -69,29 +78,45 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    // Enough of the clipboard's contents to know them again: the text, else the bytes of the first type (a file
-    // put back from the history offers its own type first).
+    // Enough of a buffer's contents to know them again: the text, else the bytes of the first type (a file put
+    // back from the history offers its own type first).
     struct Contents {
         std::optional<QString> text;
         QString type;
         QByteArray bytes;
     };
-    Contents contents() const;
-    // Whether another owner's contents may be these unchanged; reads no more than text.
-    bool mayHold(const Contents &contents) const;
-    QString selectionText() const;
+    // What a buffer offered at its latest change, as first asked for.
+    struct Offer {
+        QStringList types;
+        QString text;
+    };
+    struct Buffer {
+        int changeCount = 0;
+        // Where its latest change and its own latest stand among the changes of both buffers.
+        int changedAt = 0;
+        bool isOwn = false;
+        // What this program last put there, at which of its changes.
+        std::optional<Contents> own;
+        int ownChange = 0;
+        int ownAt = 0;
+        mutable std::optional<Offer> offer;
+        mutable std::optional<bool> servesOwn;
+    };
+
+    void noteChange(QClipboard::Mode mode, bool isOwn);
+    const Offer &offer(QClipboard::Mode mode) const;
+    Offer readOffer(QClipboard::Mode mode) const;
+    Contents contents(QClipboard::Mode mode) const;
+    // Whether another owner serves in `mode` unchanged what this program last put there.
+    bool servesOwn(QClipboard::Mode mode) const;
+    // Whether `mode` has changed since to the non-empty text this program last put in the other buffer.
+    bool mirrorsOther(QClipboard::Mode mode) const;
     void onDataChanged();
     void onSelectionChanged();
 
     QClipboard *m_clipboard = nullptr;
     PasteboardSeams m_seams;
-    int m_changeCount = 0;
-    // What this program put on the clipboard, or selected, as the buffer holds it since its latest change, if
-    // that was this program's own, or its other buffer's mirrored.
-    std::optional<Contents> m_ownContents;
-    std::optional<QString> m_ownSelection;
-    // Another owner offers the own non-text contents' type, unread.
-    bool m_handedOnUnread = false;
-    bool m_clipboardMirrorsSelection = false;
-    bool m_selectionMirrorsClipboard = false;
+    int m_changes = 0;
+    // The clipboard's and the selection's, by mode.
+    Buffer m_buffers[2];
 };

@@ -466,6 +466,55 @@ private Q_SLOTS:
         QCOMPARE(*read, readByAPaste);
     }
 
+    void anotherOwnersChanges_areReadOnceEach_andNotInTheBack_data()
+    {
+        QTest::addColumn<QClipboard::Mode>("elsewhere");
+        QTest::addColumn<bool>("inTheBack");
+        QTest::addColumn<bool>("handsOver");
+        QTest::addColumn<int>("readBeforeAPaste");
+        // Copied while the program is in front, it is a copy from "App" under Leo.
+        QTest::addColumn<bool>("asksUnderDana");
+        for (const auto &[handsOver, name] : {std::pair(true, ""), {false, ", never handed over"}}) {
+            QTest::addRow("selections in the back%s", name) << QClipboard::Selection << true << handsOver << 0 << false;
+            QTest::addRow("copies in the back%s", name) << QClipboard::Clipboard << true << handsOver << 0 << false;
+            QTest::addRow("selections in front%s", name) << QClipboard::Selection << false << handsOver << 0 << false;
+            QTest::addRow("copies in front%s", name) << QClipboard::Clipboard << false << handsOver << 3 << handsOver;
+        }
+    }
+
+    // After Leo's text copied, or selected, here: another program's selections, or copies, are read only by the
+    // poll while the program is in front, or by a paste, once each however often asked, even when its owner
+    // never hands them over.
+    void anotherOwnersChanges_areReadOnceEach_andNotInTheBack()
+    {
+        QFETCH(QClipboard::Mode, elsewhere);
+        QFETCH(bool, inTheBack);
+        QFETCH(bool, handsOver);
+        QFETCH(int, readBeforeAPaste);
+        QFETCH(bool, asksUnderDana);
+        const QString leos = QStringLiteral("Leo: asthma");
+        elsewhere == QClipboard::Selection ? copyInField(*m_a, leos) : setSelection(leos, true);
+        m_activity.setActive(!inTheBack);
+        const auto read = std::make_shared<QStringList>();
+        m_selectionReads = 0;
+        for (int change = 0; change < 3; ++change) {
+            // What Qt gives of an owner that never hands its text over, once it has waited for it.
+            const QString others = handsOver ? QStringLiteral("elsewhere %1").arg(change) : QString();
+            auto *data = new ReadWatchedMimeData(read);
+            data->setText(others);
+            elsewhere == QClipboard::Selection ? setSelection(others, false) : setByAnotherOwner(data);
+            m_a->pollPasteboard();
+        }
+        m_activity.setActive(true);
+        m_b->pollPasteboard();
+        QCOMPARE(read->count(QStringLiteral("text/plain")) + m_selectionReads, readBeforeAPaste);
+        for (int paste = 0; paste < 2; ++paste)
+            QCOMPARE(elsewhere == QClipboard::Selection ? m_b->selectionHoldsAnotherPatientsText(dana)
+                                                        : m_b->clipboardHoldsAnotherPatientsCopy(dana),
+                     asksUnderDana);
+        QCOMPARE(read->count(QStringLiteral("text/plain")) + m_selectionReads, std::max(readBeforeAPaste, 1));
+    }
+
     // A copy of a text that records nothing, at once a field's copy, then the field's item copied back, all
     // before any is recorded: each once, in the order made; the field's as the field recorded it.
     void copiesInOneTurn_areRecordedOnceEach_inTheOrderMade()
@@ -571,10 +620,15 @@ private:
     bool m_anotherOwnerSets = false;
     QString m_selection;
     bool m_programSelected = false;
+    int m_selectionReads = 0;
     // Here every change of the clipboard made while the program is in front is its own, but another owner's.
     Pasteboard m_pasteboard{QGuiApplication::clipboard(),
                             PasteboardSeams{[this] { return m_activity.isActive() && !m_anotherOwnerSets; },
-                                            [this] { return m_programSelected; }, [this] { return m_selection; }}};
+                                            [this] { return m_programSelected; },
+                                            [this] {
+                                                ++m_selectionReads;
+                                                return m_selection;
+                                            }}};
     std::unique_ptr<ClipboardHistories> m_histories;
     std::unique_ptr<ClipboardManager> m_a, m_b;
 };

@@ -1,3 +1,4 @@
+#include "clipboard/ClipboardHistories.h"
 #include "clipboard/PasteCheckedTextEdit.h"
 #include "import/DocumentImportManager.h"
 #include "import/DocumentImportReview.h"
@@ -10,6 +11,7 @@
 
 #include "ScreenTestKit.h"
 #include "SignedInWindow.h"
+#include "SilentSelectionOwner.h"
 #include "StateWaits.h"
 
 #include <QAbstractButton>
@@ -25,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -214,6 +217,45 @@ private Q_SLOTS:
 
         QCOMPARE(edit->toPlainText(), before);
         QCOMPARE(review->flattenedSuggestions().size(), suggestions);
+    }
+
+    void silentOwner_isAskedOncePerChange_data()
+    {
+        QTest::addColumn<Door>("door");
+        QTest::newRow("clipboard, Ctrl+V") << Door::CtrlV;
+        QTest::newRow("selection, middle click") << Door::MiddleClick;
+    }
+
+    // Another program takes the clipboard or the selection and never answers: each request for it holds the
+    // window 5 s. The program's looks at the change and two pastes of it ask once.
+    void silentOwner_isAskedOncePerChange()
+    {
+        QFETCH(Door, door);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Needs an X display; EmptyPasteX11Test runs it.");
+        QVERIFY(m_window.open(QSize(1100, 700)));
+        QTRY_VERIFY(!m_window.view()->medbitStore()->isLoading() && m_window.view()->state()->selectedMedbit());
+        QPlainTextEdit *edit = nullptr;
+        openForm(Form::NewEntry, edit);
+        if (QTest::currentTestFailed())
+            return;
+        // In front, so that the program's poll looks at the clipboard.
+        edit->window()->windowHandle()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QTest::keyClicks(edit, typed);
+        const bool clipboard = door == Door::CtrlV;
+        QSignalSpy changes(QGuiApplication::clipboard(),
+                           clipboard ? &QClipboard::dataChanged : &QClipboard::selectionChanged);
+        SilentSelectionOwner owner;
+        for (int change = 1; change <= 2; ++change) {
+            owner.take(clipboard ? "CLIPBOARD" : "PRIMARY");
+            QTRY_COMPARE(changes.count(), change);
+            m_window.records()->clipboards()->pollPasteboard();
+            paste(edit, door);
+            paste(edit, door);
+            QCOMPARE(edit->toPlainText(), typed);
+            QCOMPARE(owner.requests(), change);
+        }
     }
 
 private:

@@ -500,9 +500,13 @@ private Q_SLOTS:
         for (int change = 0; change < 3; ++change) {
             // What Qt gives of an owner that never hands its text over, once it has waited for it.
             const QString others = handsOver ? QStringLiteral("elsewhere %1").arg(change) : QString();
-            auto *data = new ReadWatchedMimeData(read);
-            data->setText(others);
-            elsewhere == QClipboard::Selection ? setSelection(others, false) : setByAnotherOwner(data);
+            if (elsewhere == QClipboard::Selection) {
+                setSelection(others, false);
+            } else {
+                auto *data = new ReadWatchedMimeData(read);
+                data->setText(others);
+                setByAnotherOwner(data);
+            }
             m_a->pollPasteboard();
         }
         m_activity.setActive(true);

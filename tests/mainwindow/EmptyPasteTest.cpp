@@ -196,10 +196,8 @@ private Q_SLOTS:
         QFETCH(Door, door);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("Needs an X display; EmptyPasteX11Test runs it.");
-        QVERIFY(m_window.open(QSize(1100, 700)));
-        QTRY_VERIFY(!m_window.view()->medbitStore()->isLoading() && m_window.view()->state()->selectedMedbit());
         QPlainTextEdit *edit = nullptr;
-        openForm(form, edit);
+        openLoadedForm(form, edit);
         if (QTest::currentTestFailed())
             return;
         QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
@@ -233,10 +231,8 @@ private Q_SLOTS:
         QFETCH(Door, door);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("Needs an X display; EmptyPasteX11Test runs it.");
-        QVERIFY(m_window.open(QSize(1100, 700)));
-        QTRY_VERIFY(!m_window.view()->medbitStore()->isLoading() && m_window.view()->state()->selectedMedbit());
         QPlainTextEdit *edit = nullptr;
-        openForm(Form::NewEntry, edit);
+        openLoadedForm(Form::NewEntry, edit);
         if (QTest::currentTestFailed())
             return;
         // In front, so that the program's poll looks at the clipboard.
@@ -278,6 +274,14 @@ private:
     }
 
     // The form's entry text, opened by a click into it.
+    // The signed-in window, its entries loaded, with the form open.
+    void openLoadedForm(Form form, QPlainTextEdit *&edit)
+    {
+        QVERIFY(m_window.open(QSize(1100, 700)));
+        QTRY_VERIFY(!m_window.view()->medbitStore()->isLoading() && m_window.view()->state()->selectedMedbit());
+        openForm(form, edit);
+    }
+
     void openForm(Form form, QPlainTextEdit *&edit)
     {
         ContentView *view = m_window.view();

@@ -47,12 +47,14 @@ void LeaveSequence::leave(QWidget *closing)
             m_isQuit = true;
             m_closing = nullptr;
         }
-        m_dialog->raise();
-        m_dialog->activateWindow();
         reconsider();
+        if (m_dialog) {
+            m_dialog->raise();
+            m_dialog->activateWindow();
+        }
         return;
     }
-    // A leave asked again after a failure was shown: the user has seen it.
+    // A new leave, also one asked again after a failure was shown: the user has seen the failure.
     m_closing = closing;
     m_isQuit = !closing;
     m_isWaiting = true;
@@ -145,7 +147,8 @@ void LeaveSequence::stopOnFailure(const QString &description)
     if (!m_isWaiting)
         return;
     stop();
-    m_dialog->showFailure(description);
+    if (m_dialog)
+        m_dialog->showFailure(description);
 }
 
 void LeaveSequence::quitNow()

@@ -273,7 +273,6 @@ private:
         return field->editor();
     }
 
-    // The form's entry text, opened by a click into it.
     // The signed-in window, its entries loaded, with the form open.
     void openLoadedForm(Form form, QPlainTextEdit *&edit)
     {
@@ -282,6 +281,7 @@ private:
         openForm(form, edit);
     }
 
+    // The form's entry text, opened by a click into it.
     void openForm(Form form, QPlainTextEdit *&edit)
     {
         ContentView *view = m_window.view();

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,22 +17,39 @@ namespace
 constexpr std::array handledSignals{SIGTERM, SIGINT, SIGHUP};
 // [0] is written by the handler, [1] read on the event loop.
 int signalSockets[2] = {-1, -1};
+// What each signal did before, put back when the handlers go.
+std::array<struct sigaction, handledSignals.size()> previousActions = {};
 
 void onSignal(int)
 {
+    // The handler runs in the middle of any code, which may read errno right after: a full socket's EAGAIN must
+    // not reach it.
+    const int savedErrno = errno;
     const char byte = 1;
     // Nothing to do if the socket is full: a byte is already waiting to be read.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    errno = savedErrno;
 }
 
-void setHandler(void (*handler)(int))
+// A signal ignored when the program started stays ignored: whoever started it so (nohup, a shell's background
+// job, which ignores SIGINT) asked it to outlive that signal.
+void installHandlers()
 {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : handledSignals)
-        sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        sigaction(handledSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler != SIG_IGN)
+            sigaction(handledSignals[i], &action, nullptr);
+    }
+}
+
+void restoreHandlers()
+{
+    for (std::size_t i = 0; i < handledSignals.size(); ++i)
+        sigaction(handledSignals[i], &previousActions[i], nullptr);
 }
 
 } // namespace
@@ -52,14 +70,14 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     }
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    setHandler(onSignal);
+    installHandlers();
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    setHandler(SIG_DFL);
+    restoreHandlers();
     delete m_notifier;
     for (int &socket : signalSockets)
         ::close(std::exchange(socket, -1));

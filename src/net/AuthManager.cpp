@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -149,6 +151,7 @@ void AuthManager::forgetStoredCredentials()
 
 void AuthManager::noteSignOut()
 {
+    m_isNoteDropHeld = false;
     m_isSignOutNoteMissing = !m_keychain->setSignOutNoted(true);
 }
 
@@ -157,8 +160,14 @@ QCoro::Task<> AuthManager::dropSignOutNoteOnceWritten()
     const QPointer<AuthManager> self(this);
     // Writes started later (a sign-in stored meanwhile) have ended too: what the store holds is then theirs.
     const bool isWritten = co_await m_keychain->written();
-    if (isWritten && self && !isSignOutAskedFor())
-        m_keychain->setSignOutNoted(false);
+    if (!isWritten || !self)
+        co_return;
+    // A sign-out asked for meanwhile keeps its note; should it be stopped, this drop is still owed.
+    if (isSignOutAskedFor()) {
+        m_isNoteDropHeld = true;
+        co_return;
+    }
+    m_keychain->setSignOutNoted(false);
 }
 
 bool AuthManager::isSignOutAskedFor() const
@@ -249,7 +258,8 @@ QCoro::Task<> AuthManager::logout()
     // Still signed in, the user can try the change again.
     if (failure && m_isAuthenticated) {
         m_signOutAskedIn.reset();
-        m_keychain->setSignOutNoted(wasNoted);
+        // As if the Sign Out had never been pressed: a drop held back while it stood is made now.
+        m_keychain->setSignOutNoted(wasNoted && !std::exchange(m_isNoteDropHeld, false));
         const ChangeFailure stopped(*failure);
         signingOut.fail(stopped);
         throw stopped;

@@ -43,8 +43,8 @@ public:
     // every change to the service still on its way end first (the program's, whatever window made it), posts the
     // sign-out and ends the session whatever the service answers. It acts only on the session it was called in:
     // one that ended meanwhile (and any signed in since) is left alone. When a change fails while the sign-out
-    // waits, the session stays, the note is taken back, and ChangeFailure with that change's text is thrown; a
-    // change that failed because the session had ended meanwhile does not stop it.
+    // waits, the session stays, the note is what it would be had the sign-out never been asked for, and ChangeFailure
+    // with that change's text is thrown; a change that failed because the session had ended meanwhile does not stop it.
     QCoro::Task<> logout();
     // From the call of logout() until its end, whatever session it was for. A program that leaves meanwhile
     // waits for the sign-outs to settle (a stopped one tells its failure), or the session would outlive the
@@ -77,7 +77,7 @@ private:
     void forgetStoredCredentials();
     void noteSignOut();
     // Once every write started so far has landed, the store holds what the user last asked for: the note goes,
-    // unless a sign-out has been asked for since.
+    // unless a sign-out has been asked for since (its stop then owes the drop).
     QCoro::Task<> dropSignOutNoteOnceWritten();
 
     Keychain *m_keychain = nullptr;
@@ -91,6 +91,8 @@ private:
     // The session the last sign-out was asked in, until it stopped.
     std::optional<Generation::Token> m_signOutAskedIn;
     bool m_isSignOutNoteMissing = false;
+    // Since the last note, a landed sign-in's drop of it waited for a sign-out that was asked for.
+    bool m_isNoteDropHeld = false;
     // Shared with each sign-out under way, which holds it to its end even if the manager goes first.
     std::shared_ptr<ChangesInFlight> m_signOuts = std::make_shared<ChangesInFlight>();
 };

@@ -273,6 +273,31 @@ private Q_SLOTS:
         QVERIFY(m_auth->isAuthenticated());
     }
 
+    // An earlier sign-out's note stands; a sign-in is stored while the keyring waits for its unlock, and a Sign Out
+    // pressed meanwhile is stopped by a failed change after the saves landed: the note goes as if the Sign Out had
+    // never been pressed, so a failed refresh and the next start sign in with what the keyring holds.
+    void signOut_stoppedAfterASignInsSavesLanded_leavesTheSignInKept()
+    {
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        m_keychain->holdWrites();
+        AwaitTask::run(m_auth->logout());
+        m_keychain->dropHeldWrites();
+        m_keychain->holdWrites();
+        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
+        auto change = std::make_optional(APIClient::shared().changes().hold());
+        QCoro::Task<> signingOut = m_auth->logout();
+        m_keychain->landHeldWrites();
+        change->fail(ChangeFailure(u"The entry could not be saved."_s));
+        change.reset();
+        QVERIFY(failureOf<ChangeFailure>(std::move(signingOut)));
+        QVERIFY(!m_keychain->isSignOutNoted());
+        m_server.injectFault({{"path"_L1, "/api/auth/refreshToken"_L1}, {"status"_L1, 401}});
+        QVERIFY(AwaitTask::run(m_auth->refreshAccessToken()));
+        m_auth = std::make_unique<AuthManager>(m_keychain.get());
+        AwaitTask::run(m_auth->restoreSession());
+        QVERIFY(m_auth->isAuthenticated());
+    }
+
     // The manager can go (a closing test or application) while its replies are still on the way; they then
     // touch nothing of it.
     void operationsOutliveTheManager()

@@ -44,7 +44,15 @@ QCoro::Task<bool> MemoryKeychain::written()
 void MemoryKeychain::dropHeldWrites()
 {
     m_isHolding = false;
-    m_failedWrites += std::exchange(m_heldWrites, 0);
+    m_failedWrites += int(std::exchange(m_heldWrites, {}).size());
+    wakeWaiters();
+}
+
+void MemoryKeychain::landHeldWrites()
+{
+    m_isHolding = false;
+    for (const std::function<void()> &write : std::exchange(m_heldWrites, {}))
+        write();
     wakeWaiters();
 }
 
@@ -66,7 +74,7 @@ void MemoryKeychain::log(const QString &entry)
 void MemoryKeychain::write(std::function<void()> write)
 {
     if (m_isHolding) {
-        ++m_heldWrites;
+        m_heldWrites.append(std::move(write));
         return;
     }
     if (!m_isDeferred) {

@@ -14,8 +14,9 @@
 // "load <service>", "remove <service>") in its own log and, when given, in a shared one, so a test
 // can check the order of effects against other events. Saves and removes take effect at once, or, once
 // setWritesDeferred(true), on a later turn of the event loop, as they reach a real store. After holdWrites()
-// they never land, as with a locked keyring whose prompt nobody answers, and loads wait behind them, until
-// dropHeldWrites(); a test that holds writes drops them before the keychain goes, so that no waiter is left.
+// they wait, as with a locked keyring whose prompt is open, and loads wait behind them, until landHeldWrites()
+// (the prompt answered) or dropHeldWrites(); a test that holds writes ends them before the keychain goes, so that
+// no waiter is left.
 class MemoryKeychain final : public Keychain
 {
 public:
@@ -24,7 +25,7 @@ public:
     void save(const QString &value, const QString &service) override;
     QCoro::Task<std::optional<QString>> load(QString service) override;
     void remove(const QString &service) override;
-    bool isWriting() const override { return !m_pendingWrites.isEmpty() || m_heldWrites > 0; }
+    bool isWriting() const override { return !m_pendingWrites.isEmpty() || !m_heldWrites.isEmpty(); }
     QCoro::Task<bool> written() override;
     bool isSignOutNoted() const override { return m_isSignOutNoted; }
     bool setSignOutNoted(bool noted) override;
@@ -36,6 +37,8 @@ public:
     // The held writes fail, as when the store gives up: they never land, whoever awaits written() learns it,
     // and later writes land again.
     void dropHeldWrites();
+    // The held writes land, and later writes land again.
+    void landHeldWrites();
     std::optional<QString> item(const QString &service) const;
     QStringList operations() const { return m_operations; }
 
@@ -60,7 +63,7 @@ private:
     bool m_isNoteWritable = true;
     bool m_isDeferred = false;
     bool m_isHolding = false;
-    int m_heldWrites = 0;
+    QList<std::function<void()>> m_heldWrites;
     int m_failedWrites = 0;
     QList<std::function<void()>> m_pendingWrites;
     QTimer m_writeTimer;

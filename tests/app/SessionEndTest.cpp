@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -710,6 +711,7 @@ void SessionEndTest::aSheetOpen_holdsNoQuitBack_data()
     QTest::newRow("Change Password open, Quit") << u"changePassword"_s << u"quit"_s;
     QTest::newRow("Change Password open, a star, Quit, Quit Now") << u"changePassword"_s << u"quitNow"_s;
     QTest::newRow("Change Password open, a termination signal") << u"changePassword"_s << u"sigterm"_s;
+    QTest::newRow("Change Password saving, Quit") << u"changePasswordSaving"_s << u"quit"_s;
     QTest::newRow("An import sheet open in one window, Quit in the other") << u"import"_s << u"quit"_s;
     QTest::newRow("An import sheet open, a termination signal") << u"import"_s << u"sigterm"_s;
 }
@@ -722,6 +724,17 @@ void SessionEndTest::aSheetOpen_holdsNoQuitBack()
     QFETCH(QString, way);
     const QPointer<QDialog> shown = openSheet(sheet);
     QVERIFY(shown && shown->isVisible());
+    // The sheet's change on its way is waited for like any other.
+    const bool isSaving = sheet == QLatin1String("changePasswordSaving");
+    const QString newPassword = QStringLiteral("fresh-pass-1");
+    if (isSaving) {
+        gate(QStringLiteral("/api/auth/updatePassword"));
+        QTest::keyClicks(child<QLineEdit>(shown, "currentPasswordField"), StandinServer::demoPassword);
+        for (const char *field : {"newPasswordField", "confirmPasswordField"})
+            QTest::keyClicks(child<QLineEdit>(shown, field), newPassword);
+        QTest::mouseClick(child<QPushButton>(shown, "saveButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_server.gatedRequests(), 1);
+    }
     if (way == QLatin1String("quitNow")) {
         gate(QStringLiteral("/api/medbits/update"));
         start(QStringLiteral("star"), firstEntry());
@@ -735,11 +748,14 @@ void SessionEndTest::aSheetOpen_holdsNoQuitBack()
         m_second->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
         if (way == QLatin1String("quitNow"))
             clickQuitNow();
+        m_server.openGates();
     });
     QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     QVERIFY(way != QLatin1String("quit") || !shown || !shown->isVisible());
+    if (isSaving)
+        QCOMPARE(m_keychain->item(Keychain::passwordService), newPassword);
 }
 
 // Settings that cannot be written keep no note of a sign-out: the saving window says what leaving now risks.

@@ -40,13 +40,26 @@ bool LeaveSequence::mayLeave() const
     return !m_keychain->isWriting() || m_isDeadlinePassed;
 }
 
+bool LeaveSequence::letsLastCloseGo(QWidget *closing)
+{
+    if (m_isWaiting || !mayLeave()) {
+        leave(closing);
+        return false;
+    }
+    // A new leave that ends at once: the saving window, still telling why an earlier leave stopped, goes with it.
+    if (m_dialog)
+        m_dialog->close();
+    return true;
+}
+
 void LeaveSequence::leave(QWidget *closing)
 {
     if (m_isWaiting) {
-        if (!closing) {
+        // A quit waiting stays a quit; the close of another last window takes the place of the one that waits.
+        if (closing)
+            m_closing = closing;
+        else
             m_isQuit = true;
-            m_closing = nullptr;
-        }
         reconsider();
         if (m_dialog) {
             m_dialog->raise();
@@ -181,21 +194,29 @@ void LeaveSequence::finish()
     m_deadline.stop();
     if (m_dialog)
         m_dialog->close();
-    // Each close, the quit's too, asks mayLeave() again, with what this leave chose to cut.
-    if (m_isQuit) {
+    // Quit Now needs no window's consent. Any other quit asks each window, and each close asks mayLeave() again,
+    // with what this leave chose to cut.
+    if (m_isQuit && m_isQuitNowChosen)
+        QCoreApplication::exit();
+    else if (m_isQuit)
         QCoreApplication::quit();
-        return;
-    }
-    if (closing)
+    else if (closing)
         closing->close();
-    // Another window stays open: a later close of the last one waits again.
-    stop();
+    // Should the program still run a turn (another window stays open, or a window kept it), this leave is over:
+    // a later close waits again for what is then on its way. A close that began a leave of its own meanwhile
+    // keeps it.
+    forgetChoices();
 }
 
 void LeaveSequence::stop()
 {
     m_isWaiting = false;
     m_deadline.stop();
+    forgetChoices();
+}
+
+void LeaveSequence::forgetChoices()
+{
     m_isDeadlinePassed = false;
     m_isQuitNowChosen = false;
 }

@@ -4,7 +4,6 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/Theme.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -52,7 +51,7 @@ QPushButton *choiceCard(const QString &symbol, const QString &title, const QStri
 
 } // namespace
 
-OnboardingImportChoiceView::OnboardingImportChoiceView(const QString &patientName, QWidget *parent) : QDialog(parent)
+OnboardingImportChoiceView::OnboardingImportChoiceView(const QString &patientName, QWidget *parent) : Sheet(parent)
 {
     setObjectName(QStringLiteral("onboardingImportChoiceView"));
     setWindowModality(Qt::WindowModal);
@@ -98,19 +97,4 @@ OnboardingImportChoiceView::OnboardingImportChoiceView(const QString &patientNam
 
     connect(import, &QPushButton::clicked, this, &OnboardingImportChoiceView::importChosen);
     connect(manual, &QPushButton::clicked, this, &OnboardingImportChoiceView::manualChosen);
-}
-
-void OnboardingImportChoiceView::reject()
-{
-    // Escape does not close the sheet: one of the two choices does.
-}
-
-void OnboardingImportChoiceView::closeEvent(QCloseEvent *event)
-{
-    // The user's close is refused; the application's own (quitting) goes through.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }

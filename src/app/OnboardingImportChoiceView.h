@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/Sheet.h"
 
 // The sheet after the first patient was created: import documents or enter entries by hand. It has no
 // way to close of its own (Escape and the window's close do nothing); the window closes it on a choice.
-class OnboardingImportChoiceView final : public QDialog
+class OnboardingImportChoiceView final : public Sheet
 {
     Q_OBJECT
 
 public:
     explicit OnboardingImportChoiceView(const QString &patientName, QWidget *parent = nullptr);
 
-    void reject() override;
-
 Q_SIGNALS:
     void importChosen();
     void manualChosen();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };

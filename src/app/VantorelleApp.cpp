@@ -111,10 +111,10 @@ void VantorelleApp::quit()
 // The close of the last window ends the program: with something still on its way it waits, as Quit does.
 bool VantorelleApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Close || !isLastWindow(watched) || !m_leave->mustCloseWait())
+    if (event->type() != QEvent::Close || !isLastWindow(watched) ||
+        m_leave->letsLastCloseGo(qobject_cast<QWidget *>(watched)))
         return false;
     event->ignore();
-    m_leave->leave(qobject_cast<QWidget *>(watched));
     return true;
 }
 

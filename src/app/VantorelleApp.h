@@ -45,7 +45,8 @@ public:
     void showSettings();
     // Quits, once no change to the service, no sign-out and no keychain write is on its way any more (a process
     // that exits cuts them off), or by the user's choice or the keychain's deadline: see LeaveSequence. Closing
-    // the last window waits the same way; a termination signal quits as Quit Now does.
+    // the last window waits the same way, and the last close asked is the one honoured; a termination signal
+    // quits as Quit Now does, whatever window is open.
     void quit();
     LeaveSequence *leaveSequence() const { return m_leave.get(); }
     // Null unless a quit waits.

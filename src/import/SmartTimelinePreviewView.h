@@ -44,13 +44,14 @@ protected:
     // Tab and Shift+Tab walk the sheet in the order it is drawn, building a row when they reach one that
     // is not built yet, and scroll the control they reach into view.
     bool focusNextPrevChild(bool next) override;
+    // Drops the review, as its Cancel button does.
+    void cancel() override;
 
 private:
     QWidget *buildToolbar();
     QWidget *buildProgressBlock();
     QScrollArea *buildReviewList();
     QWidget *buildTranslationBar(QWidget *parent);
-    void cancel();
     void save();
     QCoro::Task<> saveTask();
     void showImportError();

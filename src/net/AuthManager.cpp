@@ -284,8 +284,16 @@ QCoro::Task<> AuthManager::updatePassword(QString currentPassword, QString newPa
         throw APIError::unauthorized();
     APIRequest request{.method = HTTPMethod::PUT, .path = u"/auth/updatePassword"_s, .requiresAuth = false};
     request.setJSONBody(UpdatePasswordBody{*userID, currentPassword, newPassword}.toJson());
+    // A quit or a sign-out waits for it, up to the keychain's save: cut, it could leave the service with a password
+    // the keychain does not hold.
+    ChangesInFlight::Hold hold = APIClient::shared().changes().hold();
     const QPointer<AuthManager> self(this);
-    co_await APIClient::shared().request<EmptyResponse>(request);
+    try {
+        co_await APIClient::shared().request<EmptyResponse>(request);
+    } catch (const APIError &error) {
+        hold.fail(error);
+        throw;
+    }
     // The stored password must stay the one that works, or the next silent sign-in would fail and
     // a failed refresh would end the session.
     if (!self)

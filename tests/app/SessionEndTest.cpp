@@ -30,9 +30,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -120,8 +122,10 @@ private Q_SLOTS:
     void leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn_data();
     void leavingWhileTheKeychainHangs_showsTheWait_andTheNextStartAsksToSignIn();
     void quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting();
-    void aQuitAskedAgain_quits_data();
-    void aQuitAskedAgain_quits();
+    void aLeaveAskedAgain_isHonoured_data();
+    void aLeaveAskedAgain_isHonoured();
+    void aSheetOpen_holdsNoQuitBack_data();
+    void aSheetOpen_holdsNoQuitBack();
     void signOutNoteUnwritten_isToldWhereTheUserLeaves();
     void quit_withNothingOnItsWay_endsAtOnce();
     // Last: once the application's event loop has quit, no local event loop runs in this process again.
@@ -142,6 +146,7 @@ private:
     void leave(const QString &way);
     void beginDuringTheWait(const QString &during);
     void clickQuitNow();
+    QDialog *openSheet(const QString &sheet);
     bool isLogoutOnItsWay() const;
     QJsonValue serviceCall(const QString &path);
     QJsonArray serviceList()
@@ -610,6 +615,18 @@ void SessionEndTest::clickQuitNow()
     QTest::mouseClick(child<QPushButton>(m_app->savingChangesDialog(), "quitNowButton"), Qt::LeftButton);
 }
 
+// Change Password in the settings window, or the import sheet of the first window.
+QDialog *SessionEndTest::openSheet(const QString &sheet)
+{
+    if (sheet == QLatin1String("import")) {
+        QTest::mouseClick(child<QWidget>(m_first, "importDocumentRow"), Qt::LeftButton);
+        return m_first->findChild<QDialog *>(QStringLiteral("importDocumentSheet"));
+    }
+    m_app->showSettings();
+    QTest::mouseClick(child<QPushButton>(m_app->settingsView(), "changePasswordButton"), Qt::LeftButton);
+    return m_app->settingsView()->findChild<QDialog *>(QStringLiteral("changePasswordSheet"));
+}
+
 // "Quit Now" while a window opened meanwhile stays open closes only the window that was closing: the program goes
 // on, and closing its last window with a sign-out and a change on their way waits again.
 void SessionEndTest::quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting()
@@ -639,37 +656,106 @@ void SessionEndTest::quitNowThatLeftAWindowOpen_leavesTheNextLastCloseWaiting()
     QCOMPARE(m_server.requests(logoutPath).size(), 1);
 }
 
-void SessionEndTest::aQuitAskedAgain_quits_data()
+void SessionEndTest::aLeaveAskedAgain_isHonoured_data()
 {
     QTest::addColumn<bool>("isFailing");
-    QTest::newRow("Quit in a new window while the last window's close waits") << false;
-    QTest::newRow("Quit again after the saving window showed a failed change") << true;
+    QTest::addColumn<QString>("again");
+    QTest::newRow("Quit in a new window while the last window's close waits") << false << u"quit"_s;
+    QTest::newRow("The new last window closed while the old one's close waits") << false << u"close"_s;
+    QTest::newRow("Quit again after the saving window showed a failed change") << true << u"quit"_s;
+    QTest::newRow("The last window closed after the saving window showed a failed change") << true << u"close"_s;
 }
 
-void SessionEndTest::aQuitAskedAgain_quits()
+// The leave asked last is the one carried out, and no window of an earlier leave stays behind.
+void SessionEndTest::aLeaveAskedAgain_isHonoured()
 {
     QFETCH(bool, isFailing);
+    QFETCH(QString, again);
     QVERIFY(m_second->close());
     gate(QStringLiteral("/api/medbits/update"), isFailing ? std::optional(500) : std::nullopt);
     // The star runs on by itself: no local event loop may await it once a row has quit the application's.
     start(QStringLiteral("star"), firstEntry());
     QTRY_COMPARE(m_server.gatedRequests(), 1);
     leave(isFailing ? QStringLiteral("quit") : QStringLiteral("closeLast"));
-    m_server.openGates();
     if (isFailing) {
+        m_server.openGates();
         QTRY_COMPARE(child<QLabel>(m_app->savingChangesDialog(), "savingChangesText")->text(),
                      QStringLiteral("A change could not be saved, so Vantorelle did not quit."));
     } else {
         m_second = m_app->openNewWindow();
+        // Not the last window any more, the old one goes at once.
+        if (again == QLatin1String("close"))
+            QVERIFY(m_first->close());
     }
     MainWindow *window = isFailing ? m_first.data() : m_second.data();
-    QTimer::singleShot(0, window, [window] { window->findChild<QAction *>(QStringLiteral("quitAction"))->trigger(); });
+    QTimer::singleShot(0, window, [this, window, again] {
+        if (again == QLatin1String("quit"))
+            window->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+        else
+            window->close();
+        m_server.openGates();
+    });
     QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
     // The last window's close posts a quit of its own, which would end the next case's local event loops.
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     QVERIFY(!m_first || !m_first->isVisible());
     QVERIFY(!m_second || !m_second->isVisible());
+    QVERIFY(!m_app->savingChangesDialog() || !m_app->savingChangesDialog()->isVisible());
+}
+
+void SessionEndTest::aSheetOpen_holdsNoQuitBack_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Change Password open, Quit") << u"changePassword"_s << u"quit"_s;
+    QTest::newRow("Change Password open, a star, Quit, Quit Now") << u"changePassword"_s << u"quitNow"_s;
+    QTest::newRow("Change Password open, a termination signal") << u"changePassword"_s << u"sigterm"_s;
+    QTest::newRow("Change Password saving, Quit") << u"changePasswordSaving"_s << u"quit"_s;
+    QTest::newRow("An import sheet open in one window, Quit in the other") << u"import"_s << u"quit"_s;
+    QTest::newRow("An import sheet open, a termination signal") << u"import"_s << u"sigterm"_s;
+}
+
+// A sheet takes no part in ending the program: a quit dismisses it as its Cancel would, and Quit Now or a
+// termination signal ends the program whatever is open.
+void SessionEndTest::aSheetOpen_holdsNoQuitBack()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, way);
+    const QPointer<QDialog> shown = openSheet(sheet);
+    QVERIFY(shown && shown->isVisible());
+    // The sheet's change on its way is waited for like any other.
+    const bool isSaving = sheet == QLatin1String("changePasswordSaving");
+    const QString newPassword = QStringLiteral("fresh-pass-1");
+    if (isSaving) {
+        gate(QStringLiteral("/api/auth/updatePassword"));
+        QTest::keyClicks(child<QLineEdit>(shown, "currentPasswordField"), StandinServer::demoPassword);
+        for (const char *field : {"newPasswordField", "confirmPasswordField"})
+            QTest::keyClicks(child<QLineEdit>(shown, field), newPassword);
+        QTest::mouseClick(child<QPushButton>(shown, "saveButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_server.gatedRequests(), 1);
+    }
+    if (way == QLatin1String("quitNow")) {
+        gate(QStringLiteral("/api/medbits/update"));
+        start(QStringLiteral("star"), firstEntry());
+        QTRY_COMPARE(m_server.gatedRequests(), 1);
+    }
+    QTimer::singleShot(0, this, [this, way] {
+        if (way == QLatin1String("sigterm")) {
+            std::raise(SIGTERM);
+            return;
+        }
+        m_second->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+        if (way == QLatin1String("quitNow"))
+            clickQuitNow();
+        m_server.openGates();
+    });
+    QTimer::singleShot(StateWaits::timeoutMs, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    QVERIFY(way != QLatin1String("quit") || !shown || !shown->isVisible());
+    if (isSaving)
+        QCOMPARE(m_keychain->item(Keychain::passwordService), newPassword);
 }
 
 // Settings that cannot be written keep no note of a sign-out: the saving window says what leaving now risks.

@@ -256,40 +256,35 @@ private Q_SLOTS:
         QCOMPARE(m_auth->isAuthenticated(), then != "processEnds"_L1);
     }
 
-    // The deletes of a sign-out fail (a locked keyring, its prompt dismissed); a sign-in stored later lands, and is
-    // then what the keychain holds for a failed refresh and the next start.
-    void signIn_whoseSavesLand_outweighsAnEarlierSignOutsNote()
+    void signIn_whoseSavesLand_outweighsAnEarlierSignOutsNote_data()
     {
-        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
-        m_keychain->holdWrites();
-        AwaitTask::run(m_auth->logout());
-        m_keychain->dropHeldWrites();
-        AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
-        QVERIFY(!m_keychain->isSignOutNoted());
-        m_server.injectFault({{"path"_L1, "/api/auth/refreshToken"_L1}, {"status"_L1, 401}});
-        QVERIFY(AwaitTask::run(m_auth->refreshAccessToken()));
-        m_auth = std::make_unique<AuthManager>(m_keychain.get());
-        AwaitTask::run(m_auth->restoreSession());
-        QVERIFY(m_auth->isAuthenticated());
+        QTest::addColumn<bool>("isSignOutStopped");
+        QTest::newRow("the saves land") << false;
+        QTest::newRow("a Sign Out pressed meanwhile, stopped after they landed") << true;
     }
 
-    // An earlier sign-out's note stands; a sign-in is stored while the keyring waits for its unlock, and a Sign Out
-    // pressed meanwhile is stopped by a failed change after the saves landed: the note goes as if the Sign Out had
-    // never been pressed, so a failed refresh and the next start sign in with what the keyring holds.
-    void signOut_stoppedAfterASignInsSavesLanded_leavesTheSignInKept()
+    // The deletes of a sign-out fail (a locked keyring, its prompt dismissed); a sign-in stored later lands, and is
+    // then what the keychain holds for a failed refresh and the next start. So too when a Sign Out pressed while the
+    // keyring still saved (its unlock prompt open) is stopped by a failed change after the saves landed: the note is
+    // what it would be had the Sign Out never been pressed.
+    void signIn_whoseSavesLand_outweighsAnEarlierSignOutsNote()
     {
+        QFETCH(bool, isSignOutStopped);
         AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
         m_keychain->holdWrites();
         AwaitTask::run(m_auth->logout());
         m_keychain->dropHeldWrites();
-        m_keychain->holdWrites();
+        if (isSignOutStopped)
+            m_keychain->holdWrites();
         AwaitTask::run(m_auth->login(StandinServer::demoEmail, StandinServer::demoPassword, true));
-        auto change = std::make_optional(APIClient::shared().changes().hold());
-        QCoro::Task<> signingOut = m_auth->logout();
-        m_keychain->landHeldWrites();
-        change->fail(ChangeFailure(u"The entry could not be saved."_s));
-        change.reset();
-        QVERIFY(failureOf<ChangeFailure>(std::move(signingOut)));
+        if (isSignOutStopped) {
+            auto change = std::make_optional(APIClient::shared().changes().hold());
+            QCoro::Task<> signingOut = m_auth->logout();
+            m_keychain->landHeldWrites();
+            change->fail(ChangeFailure(u"The entry could not be saved."_s));
+            change.reset();
+            QVERIFY(failureOf<ChangeFailure>(std::move(signingOut)));
+        }
         QVERIFY(!m_keychain->isSignOutNoted());
         m_server.injectFault({{"path"_L1, "/api/auth/refreshToken"_L1}, {"status"_L1, 401}});
         QVERIFY(AwaitTask::run(m_auth->refreshAccessToken()));

@@ -49,25 +49,18 @@ void ClipboardTrackingTextField::performClipboardAction(ClipboardActionType acti
 
 void ClipboardTrackingTextField::pasteChecked(QClipboard::Mode mode)
 {
-    // Read once per change of the buffer, however many pastes ask.
+    // Read as it is now; an owner that failed to answer at this change is not asked again.
     const QString pasted =
         m_manager ? m_manager->pasteboard()->pastedText(mode) : QGuiApplication::clipboard()->text(mode);
     if (pasted.isEmpty())
         return;
+    const bool asks = m_checksPatientOnPaste && m_manager && m_manager->isAnotherPatientsPaste(mode, pasted);
     // What the question was about, whatever the clipboard holds by the answer.
-    CrossPatientPasteAlert::insertAfterAsking(this, asksBeforePasting(mode), [this, mode, pasted] {
+    CrossPatientPasteAlert::insertAfterAsking(this, asks, [this, mode, pasted] {
         insert(pasted);
         if (mode == QClipboard::Clipboard)
             report(ClipboardActionType::Paste, pasted);
     });
-}
-
-bool ClipboardTrackingTextField::asksBeforePasting(QClipboard::Mode mode) const
-{
-    if (!m_checksPatientOnPaste || !m_manager)
-        return false;
-    return mode == QClipboard::Selection ? m_manager->selectionHoldsAnotherPatientsText()
-                                         : m_manager->clipboardHoldsAnotherPatientsCopy();
 }
 
 void ClipboardTrackingTextField::insertAccessibly(int position, const QString &text)

@@ -52,7 +52,6 @@ private:
     static std::optional<ClipboardActionType> clipboardActionFor(const QKeyEvent *event);
     void reroute(QAction *menuAction, ClipboardActionType action);
     void pasteChecked(QClipboard::Mode mode);
-    bool asksBeforePasting(QClipboard::Mode mode) const;
     void report(ClipboardActionType action, const QString &text);
 
     ClipboardManager *m_manager = nullptr;

@@ -15,8 +15,6 @@ class LineEditPasteGuardTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { LineEditPasteGuard::install(); }
-
     void pasteKey_keepsTheSelection_unlessTheClipboardHoldsAText_data()
     {
         QTest::addColumn<QKeyCombination>("key");
@@ -47,6 +45,7 @@ private Q_SLOTS:
         else if (clipboard != QLatin1String("no formats"))
             data->setText(clipboard);
         QGuiApplication::clipboard()->setMimeData(data);
+        LineEditPasteGuard guard([](QClipboard::Mode mode) { return QGuiApplication::clipboard()->text(mode); });
         QLineEdit field(QStringLiteral("Leo"));
         field.show();
         QVERIFY(QTest::qWaitForWindowExposed(&field, StateWaits::timeoutMs));

@@ -4,6 +4,7 @@
 #include "CrossPatientPasteAlert.h"
 #include "PasteCheckedAccessible.h"
 #include "Pasteboard.h"
+#include "widgets/LineEditMenu.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -49,9 +50,7 @@ void ClipboardTrackingTextField::performClipboardAction(ClipboardActionType acti
 
 void ClipboardTrackingTextField::pasteChecked(QClipboard::Mode mode)
 {
-    // Read as it is now; an owner that failed to answer at this change is not asked again.
-    const QString pasted =
-        m_manager ? m_manager->pasteboard()->pastedText(mode) : QGuiApplication::clipboard()->text(mode);
+    const QString pasted = pastedText(mode);
     if (pasted.isEmpty())
         return;
     const bool asks = m_checksPatientOnPaste && m_manager && m_manager->isAnotherPatientsPaste(mode, pasted);
@@ -61,6 +60,12 @@ void ClipboardTrackingTextField::pasteChecked(QClipboard::Mode mode)
         if (mode == QClipboard::Clipboard)
             report(ClipboardActionType::Paste, pasted);
     });
+}
+
+QString ClipboardTrackingTextField::pastedText(QClipboard::Mode mode) const
+{
+    // Read as it is now; an owner that failed to answer at this change is not asked again.
+    return m_manager ? m_manager->pasteboard()->pastedText(mode) : QGuiApplication::clipboard()->text(mode);
 }
 
 void ClipboardTrackingTextField::insertAccessibly(int position, const QString &text)
@@ -129,24 +134,15 @@ void ClipboardTrackingTextField::mouseReleaseEvent(QMouseEvent *event)
 
 void ClipboardTrackingTextField::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = createStandardContextMenu();
+    // Paste is offered when it would bring a text, as read now; an owner that failed to answer at this change is
+    // not asked again.
+    const bool canPaste = !isReadOnly() && !pastedText(QClipboard::Clipboard).isEmpty();
+    QMenu *menu = LineEditMenu::create(this, canPaste,
+                                       {[this] { performClipboardAction(ClipboardActionType::Cut); },
+                                        [this] { performClipboardAction(ClipboardActionType::Copy); },
+                                        [this] { performClipboardAction(ClipboardActionType::Paste); }});
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The standard actions are connected to the line edit's own slots; a successful disconnect tells which
-    // action is which, whatever the language of their titles.
-    for (QAction *menuAction : menu->actions()) {
-        if (disconnect(menuAction, SIGNAL(triggered()), this, SLOT(copy())))
-            reroute(menuAction, ClipboardActionType::Copy);
-        else if (disconnect(menuAction, SIGNAL(triggered()), this, SLOT(cut())))
-            reroute(menuAction, ClipboardActionType::Cut);
-        else if (disconnect(menuAction, SIGNAL(triggered()), this, SLOT(paste())))
-            reroute(menuAction, ClipboardActionType::Paste);
-    }
     menu->popup(event->globalPos());
-}
-
-void ClipboardTrackingTextField::reroute(QAction *menuAction, ClipboardActionType action)
-{
-    connect(menuAction, &QAction::triggered, this, [this, action] { performClipboardAction(action); });
 }
 
 std::optional<ClipboardActionType> ClipboardTrackingTextField::clipboardActionFor(const QKeyEvent *event)

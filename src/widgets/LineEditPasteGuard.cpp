@@ -1,8 +1,12 @@
 #include "LineEditPasteGuard.h"
 
+#include "LineEditMenu.h"
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 
 LineEditPasteGuard::LineEditPasteGuard(PastedText pastedText, QObject *parent)
@@ -16,15 +20,35 @@ bool LineEditPasteGuard::eventFilter(QObject *watched, QEvent *event)
     auto *field = qobject_cast<QLineEdit *>(watched);
     if (!field || field->metaObject() != &QLineEdit::staticMetaObject || field->isReadOnly())
         return false;
+    if (event->type() == QEvent::ContextMenu && field->contextMenuPolicy() == Qt::DefaultContextMenu) {
+        showMenu(field, static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
     const std::optional<QClipboard::Mode> mode = pasteOf(event);
     if (!mode)
         return false;
     if (*mode == QClipboard::Selection)
         field->deselect();
-    const QString pasted = m_pastedText(*mode);
-    if (!pasted.isEmpty())
-        field->insert(pasted);
+    insert(field, m_pastedText(*mode));
     return true;
+}
+
+void LineEditPasteGuard::showMenu(QLineEdit *field, const QPoint &position) const
+{
+    const bool canPaste = !m_pastedText(QClipboard::Clipboard).isEmpty();
+    // The reading is taken along: the menu may outlive the guard.
+    QMenu *menu = LineEditMenu::create(field, canPaste,
+                                       {[field] { field->cut(); }, [field] { field->copy(); },
+                                        [field, read = m_pastedText] { insert(field, read(QClipboard::Clipboard)); }});
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(position);
+}
+
+void LineEditPasteGuard::insert(QLineEdit *field, const QString &pasted)
+{
+    // The field may have been made read-only while its menu was open.
+    if (!pasted.isEmpty() && !field->isReadOnly())
+        field->insert(pasted);
 }
 
 std::optional<QClipboard::Mode> LineEditPasteGuard::pasteOf(const QEvent *event)

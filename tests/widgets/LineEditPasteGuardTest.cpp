@@ -2,14 +2,18 @@
 
 #include "StateWaits.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
-// The Paste keys in a line edit with nothing to paste leave its selected text as it was.
+// The Paste keys in a line edit with nothing to paste leave its selected text as it was; its menu's Paste takes
+// what the guard's reading gives.
 class LineEditPasteGuardTest : public QObject
 {
     Q_OBJECT
@@ -53,6 +57,46 @@ private Q_SLOTS:
 
         QTest::keyClick(&field, key.key(), key.keyboardModifiers());
         QCOMPARE(field.text(), after);
+    }
+
+    void menuPaste_isOfferedAndInsertsWhatTheReadingGives_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a text") << "Dana"
+                                << "Dana";
+        QTest::newRow("nothing") << ""
+                                 << "Leo";
+    }
+
+    // Qt's own menu would read the clipboard, which holds another text, at its opening and at its Paste.
+    void menuPaste_isOfferedAndInsertsWhatTheReadingGives()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, after);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Qt's read"));
+        int reads = 0;
+        LineEditPasteGuard guard([&reads, read](QClipboard::Mode) {
+            ++reads;
+            return read;
+        });
+        QLineEdit field(QStringLiteral("Leo"));
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field, StateWaits::timeoutMs));
+        field.selectAll();
+
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), field.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&field, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *paste = menu->actions().at(5);
+        QVERIFY(paste->text().startsWith(QLatin1String("&Paste")));
+        QCOMPARE(paste->isEnabled(), !read.isEmpty());
+        // A disabled item takes no click; an enabled one reads again.
+        paste->trigger();
+        menu->close();
+        QCOMPARE(field.text(), after);
+        QCOMPARE(reads, read.isEmpty() ? 1 : 2);
     }
 };
 

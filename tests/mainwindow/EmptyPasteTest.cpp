@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 using ScreenTestKit::child;
@@ -69,14 +70,20 @@ void showActive(QWidget *window)
     QApplication::setActiveWindow(window);
 }
 
-void pasteFromMenu(QPlainTextEdit *editor)
+// Opens the context menu and triggers its Paste, as titled in a line edit's menu or a text edit's.
+void pasteFromMenu(QWidget *field)
 {
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), editor->mapToGlobal(QPoint(4, 4)));
-    QApplication::sendEvent(editor, &event);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(field, &event);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QVERIFY(menu && menu->findChild<QAction *>(QStringLiteral("edit-paste")));
+    QVERIFY(menu);
+    const QList<QAction *> items = menu->actions();
+    const auto paste = std::find_if(items.begin(), items.end(), [](const QAction *item) {
+        return item->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == QLatin1String("Paste");
+    });
+    QVERIFY(paste != items.end());
     // A disabled item takes no click.
-    menu->findChild<QAction *>(QStringLiteral("edit-paste"))->trigger();
+    (*paste)->trigger();
     menu->close();
 }
 
@@ -229,10 +236,14 @@ private Q_SLOTS:
         QTest::newRow("Search Timeline, clipboard, Ctrl+V") << Input::SearchTimeline << Door::CtrlV;
         QTest::newRow("entry date, clipboard, Ctrl+V") << Input::EntryDate << Door::CtrlV;
         QTest::newRow("entry date, selection, middle click") << Input::EntryDate << Door::MiddleClick;
+        QTest::newRow("entry text, clipboard, menu") << Input::EntryText << Door::Menu;
+        QTest::newRow("Search Timeline, clipboard, menu") << Input::SearchTimeline << Door::Menu;
+        QTest::newRow("entry date, clipboard, menu") << Input::EntryDate << Door::Menu;
     }
 
     // Another program takes the clipboard or the selection and never answers: each request for it holds the
-    // window 5 s. The program's looks at the change and two pastes of it, into any input, ask once.
+    // window 5 s. The program's looks at the change and two pastes of it, into any input, ask once; so do two
+    // openings of the context menu, each with a Paste from it.
     void silentOwner_isAskedOncePerChange()
     {
         QFETCH(Input, input);
@@ -248,7 +259,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
         field->setFocus();
         const QString before = textOf(field);
-        const bool clipboard = door == Door::CtrlV;
+        const bool clipboard = door != Door::MiddleClick;
         QSignalSpy changes(QGuiApplication::clipboard(),
                            clipboard ? &QClipboard::dataChanged : &QClipboard::selectionChanged);
         SilentSelectionOwner owner;
@@ -257,7 +268,9 @@ private Q_SLOTS:
             QTRY_COMPARE(changes.count(), change);
             m_window.records()->clipboards()->pollPasteboard();
             for (int paste = 0; paste < 2; ++paste) {
-                if (clipboard)
+                if (door == Door::Menu)
+                    pasteFromMenu(field);
+                else if (clipboard)
                     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
                 else
                     QTest::mouseClick(input == Input::EntryText ? static_cast<QPlainTextEdit *>(field)->viewport()

@@ -18,7 +18,8 @@ LineEditPasteGuard::LineEditPasteGuard(PastedText pastedText, QObject *parent)
 bool LineEditPasteGuard::eventFilter(QObject *watched, QEvent *event)
 {
     auto *field = qobject_cast<QLineEdit *>(watched);
-    if (!field || field->metaObject() != &QLineEdit::staticMetaObject || field->isReadOnly())
+    // A disabled field still sees the mouse and the context menu here; Qt drops them after the filters.
+    if (!field || field->metaObject() != &QLineEdit::staticMetaObject || field->isReadOnly() || !field->isEnabled())
         return false;
     if (event->type() == QEvent::ContextMenu && field->contextMenuPolicy() == Qt::DefaultContextMenu) {
         showMenu(field, static_cast<QContextMenuEvent *>(event)->globalPos());

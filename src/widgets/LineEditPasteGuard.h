@@ -17,7 +17,7 @@ class QLineEdit;
 // window every time, and they replace their selection with whatever comes, also with nothing (X11's clipboard
 // while nobody owns it, or an image). The program hands in its pasteboard's reading, which asks again no owner
 // that failed to answer at a change. A line edit of a type of its own pastes by itself and is left to it.
-// Read-only ones take no paste either way, and their menu offers none.
+// Read-only ones take no paste either way, and their menu offers none; disabled ones take none and show no menu.
 class LineEditPasteGuard final : public QObject
 {
     Q_OBJECT

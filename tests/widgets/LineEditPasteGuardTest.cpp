@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QWindow>
 
 // The Paste keys in a line edit with nothing to paste leave its selected text as it was; its menu's Paste takes
 // what the guard's reading gives.
@@ -97,6 +98,22 @@ private Q_SLOTS:
         menu->close();
         QCOMPARE(field.text(), after);
         QCOMPARE(reads, read.isEmpty() ? 1 : 2);
+    }
+
+    // A disabled field is still sent the keys and the clicks; Qt drops them.
+    void disabledField_takesNoPasteAndShowsNoMenu()
+    {
+        LineEditPasteGuard guard([](QClipboard::Mode) { return QStringLiteral("Dana"); });
+        QWidget window;
+        auto *field = new QLineEdit(QStringLiteral("Leo"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, StateWaits::timeoutMs));
+        field->setEnabled(false);
+
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, field->geometry().center());
+        QCOMPARE(field->text(), QStringLiteral("Leo"));
+        QVERIFY(!QApplication::activePopupWidget());
     }
 };
 

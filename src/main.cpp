@@ -3,7 +3,6 @@
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ProgramRecords.h"
 #include "platform/SecretServiceKeychain.h"
-#include "widgets/LineEditPasteGuard.h"
 #include "widgets/ModalShield.h"
 #include "widgets/SymbolIcons.h"
 
@@ -17,7 +16,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VANTORELLE_VERSION));
     SymbolIcons::installFallbackTheme();
     ModalShield::install();
-    LineEditPasteGuard::install();
     // The entry forms of an earlier run have long uploaded their drafts.
     ClipboardDraftFolder().removeDraftsOfEarlierRuns();
 

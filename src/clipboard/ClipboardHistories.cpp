@@ -250,31 +250,70 @@ void ClipboardHistories::noteCopyBack(const QString &patientID)
     m_lastCopySource = CopySource{patientID, m_lastKnownChangeCount};
 }
 
-bool ClipboardHistories::clipboardHoldsAnotherPatientsCopy(const QString &patientID) const
+bool ClipboardHistories::isAnotherPatientsPaste(QClipboard::Mode mode, const std::optional<QString> &text,
+                                                const QString &patientID) const
 {
-    std::optional<QString> holder;
-    if (m_lastCopySource && m_pasteboard->holdsChange(m_lastCopySource->changeCount))
-        holder = m_lastCopySource->patientID;
-    else if (m_pasteboard->ownHeld(QClipboard::Clipboard) == QClipboard::Selection)
-        holder = m_selectionPatientID;
-    return holder && *holder != patientID;
+    const std::optional<QString> holder = holderOf(mode, text);
+    return holder && !holder->isEmpty() && *holder != patientID;
 }
 
-bool ClipboardHistories::isAnotherPatientsCopy(const QString &text, const QString &patientID) const
+bool ClipboardHistories::clipboardHoldsAnotherPatientsCopy(const QString &patientID) const
 {
-    return !text.isEmpty() && m_pasteboard->text() == text && clipboardHoldsAnotherPatientsCopy(patientID);
+    return isAnotherPatientsPaste(QClipboard::Clipboard, m_pasteboard->text(), patientID);
 }
 
 bool ClipboardHistories::selectionHoldsAnotherPatientsText(const QString &patientID) const
 {
-    std::optional<QString> holder;
-    const std::optional<QClipboard::Mode> own = m_pasteboard->ownHeld(QClipboard::Selection);
-    if (own == QClipboard::Selection)
-        holder = m_selectionPatientID;
-    else if (own == QClipboard::Clipboard && m_lastCopySource &&
-             m_lastCopySource->changeCount == m_pasteboard->ownChangeCount())
-        holder = m_lastCopySource->patientID;
-    return holder && !holder->isEmpty() && *holder != patientID;
+    return isAnotherPatientsPaste(QClipboard::Selection, m_pasteboard->text(QClipboard::Selection), patientID);
+}
+
+bool ClipboardHistories::isAnotherPatientsCopy(const QString &text, const QString &patientID) const
+{
+    const std::optional<QString> held = m_pasteboard->text();
+    return !text.isEmpty() && held == text && isAnotherPatientsPaste(QClipboard::Clipboard, held, patientID);
+}
+
+std::optional<QString> ClipboardHistories::holderOf(QClipboard::Mode mode, const std::optional<QString> &text) const
+{
+    if (mode == QClipboard::Clipboard && m_lastCopySource) {
+        const int copied = m_lastCopySource->changeCount;
+        if (copied == m_pasteboard->changeCount() ||
+            (copied == m_pasteboard->ownChangeCount() && !text && m_pasteboard->servesOwnData()))
+            return m_lastCopySource->patientID;
+    }
+    if (m_pasteboard->isOwn(mode))
+        return (mode == QClipboard::Clipboard ? ownClipboardPatient() : m_selectionPatientID).value_or(QString());
+    // An empty text is nobody's.
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    for (const Held &held : m_heldAtChange[mode] + heldNow()) {
+        if (held.text == *text)
+            return held.patientID;
+    }
+    return std::nullopt;
+}
+
+QList<ClipboardHistories::Held> ClipboardHistories::heldNow() const
+{
+    QList<Held> held;
+    if (const std::optional<QString> copied = m_pasteboard->ownText(QClipboard::Clipboard))
+        held.append({*copied, ownClipboardPatient().value_or(QString())});
+    if (const std::optional<QString> selected = m_pasteboard->ownText(QClipboard::Selection))
+        held.append({*selected, m_selectionPatientID.value_or(QString())});
+    return held;
+}
+
+std::optional<QString> ClipboardHistories::ownClipboardPatient() const
+{
+    // Its copy may still be on its way to the history.
+    const int own = m_pasteboard->ownChangeCount();
+    for (const OwnChange &change : m_ownChanges) {
+        if (change.changeCount == own)
+            return change.patientID;
+    }
+    if (m_lastCopySource && m_lastCopySource->changeCount == own)
+        return m_lastCopySource->patientID;
+    return std::nullopt;
 }
 
 void ClipboardHistories::pollPasteboard()
@@ -290,7 +329,7 @@ void ClipboardHistories::pollPasteboard()
     // Read once, as the change is first looked at. What this program put on either buffer, also served by
     // another owner, is no new copy: its own changes are taken as they come.
     const std::optional<QString> text = m_pasteboard->text();
-    if (!text || m_pasteboard->ownHeld(QClipboard::Clipboard))
+    if (!text || holderOf(QClipboard::Clipboard, text))
         return;
     // The window the copy was made in may have been closed since.
     const std::optional<QString> patientID =
@@ -314,6 +353,7 @@ void ClipboardHistories::onActiveChanged(bool isActive)
 
 void ClipboardHistories::onPasteboardChanged()
 {
+    m_heldAtChange[QClipboard::Clipboard] = heldNow();
     m_changedUnder = patientInFront();
     if (!m_pasteboard->ownsClipboard() || !m_changedUnder)
         return;
@@ -355,6 +395,7 @@ void ClipboardHistories::recordOwnChange(const OwnChange &change)
 
 void ClipboardHistories::onSelectionChanged()
 {
+    m_heldAtChange[QClipboard::Selection] = heldNow();
     // Another owner's selection is looked at only by a middle click.
     if (!m_pasteboard->ownsSelection())
         return;

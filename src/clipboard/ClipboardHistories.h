@@ -4,6 +4,7 @@
 
 #include "net/Generation.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
@@ -46,10 +47,11 @@ struct ClipboardSeams {
 // patient whatever came since (a switch, another application in front, the window closed), unless its maker
 // recorded it meanwhile: a field's own copy, a copy back. Other programs' changes are left to the poll, under
 // the patient in front when they came, and nothing of them is read while the application is in the back; a
-// clipboard manager that takes a copy over unchanged makes none (see Pasteboard). Nor do managers that mirror the
-// two buffers: text this program selected, put on the clipboard, is the selection's patient's, and its copy put
-// on the selection buffer is the copy's patient's, which a paste finds out as it reads the buffer. A copy that a
-// field records itself takes the change count as seen, so that no poll records it a second time.
+// clipboard manager that takes a copy over unchanged makes none. Nor do managers that mirror the two buffers: text
+// this program selected, put on the clipboard, is the selection's patient's, and its copy put on the selection
+// buffer is the copy's patient's, also after a new selection or copy here, before the manager mirrors that; a
+// paste finds out as it reads the buffer. A copy that a field records itself takes the change count as seen, so
+// that no poll records it a second time.
 class ClipboardHistories final : public QObject
 {
     Q_OBJECT
@@ -99,13 +101,17 @@ public:
     // Each copy back takes a number; one overtaken by a newer one, in any window, writes nothing.
     Generation::Token startCopyBack() { return m_copyBacks.next(); }
     bool isLatestCopyBack(Generation::Token copy) const { return m_copyBacks.isCurrent(copy); }
-    // Whether the clipboard still holds the program's latest copy or cut, made while another patient than
-    // patientID was selected.
+    // Whether what a paste has just read from a buffer (`text`; none when it offered no text) may carry another
+    // patient's information into patientID's: the clipboard unchanged since the program's latest copy or cut, or
+    // either buffer made by this program, of another patient; or a text that this program put in either buffer,
+    // served by another owner, put there for another patient.
+    bool isAnotherPatientsPaste(QClipboard::Mode mode, const std::optional<QString> &text,
+                                const QString &patientID) const;
+    // The same for what a buffer holds now.
     bool clipboardHoldsAnotherPatientsCopy(const QString &patientID) const;
+    bool selectionHoldsAnotherPatientsText(const QString &patientID) const;
     // The same for a screen reader's insert of `text`: a paste when it is what the clipboard holds.
     bool isAnotherPatientsCopy(const QString &text, const QString &patientID) const;
-    // Whether a middle click now would paste text selected in this program while another patient was selected.
-    bool selectionHoldsAnotherPatientsText(const QString &patientID) const;
     Pasteboard *pasteboard() const { return m_pasteboard; }
 
     void pollPasteboard();
@@ -129,6 +135,11 @@ private:
         QFuture<QList<ClipboardItem>> loading;
         QSet<QUuid> deletedWhileLoading;
     };
+    // A text that this program put in a buffer, and the patient it was put there for (empty: none).
+    struct Held {
+        QString text;
+        QString patientID;
+    };
     // A change of the clipboard that this program made, as it was when made.
     struct OwnChange {
         int changeCount = 0;
@@ -148,6 +159,12 @@ private:
     // Puts the item first and saves it; changeCount is the change it was made at.
     void insertItem(const QString &patientID, const ClipboardItem &item, int changeCount);
     std::optional<QString> patientInFront() const;
+    // The texts this program last put in either buffer, with their patients.
+    QList<Held> heldNow() const;
+    std::optional<QString> ownClipboardPatient() const;
+    // The patient whose is what a buffer holds, `text` as read (see isAnotherPatientsPaste); empty when it is this
+    // program's but no patient's, none when it is not this program's.
+    std::optional<QString> holderOf(QClipboard::Mode mode, const std::optional<QString> &text) const;
     void onActiveChanged(bool isActive);
     void onPasteboardChanged();
     // Records the changes this program made that no one has recorded yet, in the order they were made, but the
@@ -175,5 +192,8 @@ private:
     std::optional<CopySource> m_lastCopySource;
     // The patient selected when this application last made the selection buffer; none when no patient was.
     std::optional<QString> m_selectionPatientID;
+    // By mode: what this program held in either buffer when the buffer last changed. Another owner's text that
+    // mirrors one of them stays that patient's, whatever this program selects or copies since.
+    QList<Held> m_heldAtChange[2];
     Generation m_copyBacks;
 };

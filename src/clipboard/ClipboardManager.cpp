@@ -88,6 +88,12 @@ bool ClipboardManager::clipboardHoldsAnotherPatientsCopy(const QString &patientI
     return m_histories->clipboardHoldsAnotherPatientsCopy(patientID);
 }
 
+bool ClipboardManager::isAnotherPatientsPaste(QClipboard::Mode mode, const std::optional<QString> &text,
+                                              const QString &patientID) const
+{
+    return m_histories->isAnotherPatientsPaste(mode, text, patientID);
+}
+
 bool ClipboardManager::isAnotherPatientsCopy(const QString &text, const QString &patientID) const
 {
     return m_histories->isAnotherPatientsCopy(text, patientID);

@@ -5,6 +5,7 @@
 
 #include "net/Generation.h"
 
+#include <QClipboard>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -64,6 +65,13 @@ public:
     // put there, and that was made while another patient was selected. Text kept for a patient other than the
     // current one (an entry form keeps the patient it was opened for) names its own.
     bool clipboardHoldsAnotherPatientsCopy() const { return clipboardHoldsAnotherPatientsCopy(m_patientID); }
+    // The same for what a paste has just read from a buffer (`text`; none when it offered no text).
+    bool isAnotherPatientsPaste(QClipboard::Mode mode, const std::optional<QString> &text) const
+    {
+        return isAnotherPatientsPaste(mode, text, m_patientID);
+    }
+    bool isAnotherPatientsPaste(QClipboard::Mode mode, const std::optional<QString> &text,
+                                const QString &patientID) const;
     bool clipboardHoldsAnotherPatientsCopy(const QString &patientID) const;
     // The same for a screen reader's insert of `text`: a paste when it is what the clipboard holds.
     bool isAnotherPatientsCopy(const QString &text) const { return isAnotherPatientsCopy(text, m_patientID); }

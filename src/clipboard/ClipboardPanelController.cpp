@@ -53,8 +53,9 @@ void ClipboardPanelController::select(const QUuid &id)
 void ClipboardPanelController::handlePaste()
 {
     Pasteboard *pasteboard = m_manager->pasteboard();
-    PasteOffer offer{clipboardOffer(pasteboard->mimeData()), pasteboard->text().value_or(QString()),
-                     m_manager->patientID(), m_manager->clipboardHoldsAnotherPatientsCopy()};
+    const std::optional<QString> text = pasteboard->text();
+    PasteOffer offer{clipboardOffer(pasteboard->mimeData()), text.value_or(QString()), m_manager->patientID(),
+                     m_manager->isAnotherPatientsPaste(QClipboard::Clipboard, text)};
     // Text alone is kept at once, unless an earlier paste is still being read.
     if (offer.clipboard.isEmpty() && m_pastes.isEmpty()) {
         finishPaste(offer, {});

@@ -4,6 +4,7 @@
 #include "CrossPatientPasteAlert.h"
 #include "PasteCheckedAccessible.h"
 #include "Pasteboard.h"
+#include "widgets/LineEditMenu.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -49,25 +50,22 @@ void ClipboardTrackingTextField::performClipboardAction(ClipboardActionType acti
 
 void ClipboardTrackingTextField::pasteChecked(QClipboard::Mode mode)
 {
-    // Read once per change of the buffer, however many pastes ask.
-    const QString pasted =
-        m_manager ? m_manager->pasteboard()->pastedText(mode) : QGuiApplication::clipboard()->text(mode);
+    const QString pasted = pastedText(mode);
     if (pasted.isEmpty())
         return;
+    const bool asks = m_checksPatientOnPaste && m_manager && m_manager->isAnotherPatientsPaste(mode, pasted);
     // What the question was about, whatever the clipboard holds by the answer.
-    CrossPatientPasteAlert::insertAfterAsking(this, asksBeforePasting(mode), [this, mode, pasted] {
+    CrossPatientPasteAlert::insertAfterAsking(this, asks, [this, mode, pasted] {
         insert(pasted);
         if (mode == QClipboard::Clipboard)
             report(ClipboardActionType::Paste, pasted);
     });
 }
 
-bool ClipboardTrackingTextField::asksBeforePasting(QClipboard::Mode mode) const
+QString ClipboardTrackingTextField::pastedText(QClipboard::Mode mode) const
 {
-    if (!m_checksPatientOnPaste || !m_manager)
-        return false;
-    return mode == QClipboard::Selection ? m_manager->selectionHoldsAnotherPatientsText()
-                                         : m_manager->clipboardHoldsAnotherPatientsCopy();
+    // Read as it is now; an owner that failed to answer at this change is not asked again.
+    return m_manager ? m_manager->pasteboard()->pastedText(mode) : QGuiApplication::clipboard()->text(mode);
 }
 
 void ClipboardTrackingTextField::insertAccessibly(int position, const QString &text)
@@ -136,24 +134,15 @@ void ClipboardTrackingTextField::mouseReleaseEvent(QMouseEvent *event)
 
 void ClipboardTrackingTextField::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = createStandardContextMenu();
+    // Paste is offered when it would bring a text, as read now; an owner that failed to answer at this change is
+    // not asked again.
+    const bool canPaste = !isReadOnly() && !pastedText(QClipboard::Clipboard).isEmpty();
+    QMenu *menu = LineEditMenu::create(this, canPaste,
+                                       {[this] { performClipboardAction(ClipboardActionType::Cut); },
+                                        [this] { performClipboardAction(ClipboardActionType::Copy); },
+                                        [this] { performClipboardAction(ClipboardActionType::Paste); }});
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The standard actions are connected to the line edit's own slots; a successful disconnect tells which
-    // action is which, whatever the language of their titles.
-    for (QAction *menuAction : menu->actions()) {
-        if (disconnect(menuAction, SIGNAL(triggered()), this, SLOT(copy())))
-            reroute(menuAction, ClipboardActionType::Copy);
-        else if (disconnect(menuAction, SIGNAL(triggered()), this, SLOT(cut())))
-            reroute(menuAction, ClipboardActionType::Cut);
-        else if (disconnect(menuAction, SIGNAL(triggered()), this, SLOT(paste())))
-            reroute(menuAction, ClipboardActionType::Paste);
-    }
     menu->popup(event->globalPos());
-}
-
-void ClipboardTrackingTextField::reroute(QAction *menuAction, ClipboardActionType action)
-{
-    connect(menuAction, &QAction::triggered, this, [this, action] { performClipboardAction(action); });
 }
 
 std::optional<ClipboardActionType> ClipboardTrackingTextField::clipboardActionFor(const QKeyEvent *event)

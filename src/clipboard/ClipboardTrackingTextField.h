@@ -10,7 +10,6 @@
 #include <optional>
 
 class ClipboardManager;
-class QAction;
 class QKeyEvent;
 
 // A borderless one-line input that reports every copy, cut and paste made in it to the clipboard history,
@@ -50,9 +49,9 @@ protected:
 
 private:
     static std::optional<ClipboardActionType> clipboardActionFor(const QKeyEvent *event);
-    void reroute(QAction *menuAction, ClipboardActionType action);
+    // What a paste of `mode` would insert now.
+    QString pastedText(QClipboard::Mode mode) const;
     void pasteChecked(QClipboard::Mode mode);
-    bool asksBeforePasting(QClipboard::Mode mode) const;
     void report(ClipboardActionType action, const QString &text);
 
     ClipboardManager *m_manager = nullptr;

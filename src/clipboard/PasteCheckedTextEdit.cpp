@@ -20,32 +20,32 @@ PasteCheckedTextEdit::PasteCheckedTextEdit(ClipboardManager *manager, const QStr
 
 void PasteCheckedTextEdit::insertAcceptedText(const QMimeData *source, const QString &text)
 {
+    const std::optional<QClipboard::Mode> mode = bufferOf(source);
+    const bool asks = m_manager && mode && m_manager->isAnotherPatientsPaste(*mode, text, m_patientID);
     // The text is kept for the answer: the clipboard's data may be gone by then.
-    CrossPatientPasteAlert::insertAfterAsking(this, asksBeforePasting(source),
+    CrossPatientPasteAlert::insertAfterAsking(this, asks,
                                               [this, text] { PlainTextEditor::insertAcceptedText(nullptr, text); });
 }
 
 QString PasteCheckedTextEdit::offeredText(const QMimeData *source) const
 {
-    // The clipboard and the selection are read once per change, however many pastes and menus ask.
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-        if (m_manager && source && source == clipboard->mimeData(mode))
-            return m_manager->pasteboard()->pastedText(mode);
-    }
+    // Read as it is now; an owner that failed to answer at this change is not asked again.
+    if (const std::optional<QClipboard::Mode> mode = bufferOf(source); m_manager && mode)
+        return m_manager->pasteboard()->pastedText(*mode);
     return PlainTextEditor::offeredText(source);
 }
 
-bool PasteCheckedTextEdit::asksBeforePasting(const QMimeData *source) const
+std::optional<QClipboard::Mode> PasteCheckedTextEdit::bufferOf(const QMimeData *source) const
 {
-    if (!m_manager)
-        return false;
     // Both buffers are asked for their data the way the editor's paste and middle click ask for them.
     const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!source)
+        return std::nullopt;
     if (source == clipboard->mimeData(QClipboard::Clipboard))
-        return m_manager->clipboardHoldsAnotherPatientsCopy(m_patientID);
-    return clipboard->supportsSelection() && source == clipboard->mimeData(QClipboard::Selection) &&
-           m_manager->selectionHoldsAnotherPatientsText(m_patientID);
+        return QClipboard::Clipboard;
+    if (clipboard->supportsSelection() && source == clipboard->mimeData(QClipboard::Selection))
+        return QClipboard::Selection;
+    return std::nullopt;
 }
 
 void PasteCheckedTextEdit::insertAccessibly(int position, const QString &text)

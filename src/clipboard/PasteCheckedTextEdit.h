@@ -2,6 +2,10 @@
 
 #include "widgets/PlainTextEditor.h"
 
+#include <QClipboard>
+
+#include <optional>
+
 class ClipboardManager;
 
 // A plain multi-line editor for text that is saved for one patient. A paste asks first when it may carry
@@ -26,7 +30,8 @@ protected:
     QString offeredText(const QMimeData *source) const override;
 
 private:
-    bool asksBeforePasting(const QMimeData *source) const;
+    // Which buffer a paste takes `source` from; none for a drop.
+    std::optional<QClipboard::Mode> bufferOf(const QMimeData *source) const;
 
     ClipboardManager *m_manager = nullptr;
     QString m_patientID;

@@ -14,11 +14,6 @@ bool offersText(const QStringList &types)
     return types.contains(plainText) || types.contains(utf8Text);
 }
 
-QClipboard::Mode otherThan(QClipboard::Mode mode)
-{
-    return mode == QClipboard::Clipboard ? QClipboard::Selection : QClipboard::Clipboard;
-}
-
 } // namespace
 
 Pasteboard::Pasteboard(QClipboard *clipboard, QObject *parent) : Pasteboard(clipboard, PasteboardSeams{}, parent) {}
@@ -51,24 +46,25 @@ void Pasteboard::noteChange(QClipboard::Mode mode, bool isOwn)
 {
     Buffer &buffer = m_buffers[mode];
     ++buffer.changeCount;
-    buffer.changedAt = ++m_changes;
     buffer.isOwn = isOwn;
-    buffer.offer.reset();
-    buffer.servesOwn.reset();
+    buffer.unanswered = false;
     // This program's own contents are read from itself; another owner's only when asked for.
     if (!isOwn)
         return;
     buffer.own = contents(mode);
     buffer.ownChange = buffer.changeCount;
-    buffer.ownAt = buffer.changedAt;
 }
 
-const Pasteboard::Offer &Pasteboard::offer(QClipboard::Mode mode) const
+Pasteboard::Offer Pasteboard::offer(QClipboard::Mode mode) const
 {
     const Buffer &buffer = m_buffers[mode];
-    if (!buffer.offer)
-        buffer.offer = readOffer(mode);
-    return *buffer.offer;
+    if (buffer.unanswered)
+        return {};
+    Offer offered = readOffer(mode);
+    // What Qt gives of an owner that did not answer in time: no type, or no text for the text it named.
+    buffer.unanswered =
+        !buffer.isOwn && (offered.types.isEmpty() || (offersText(offered.types) && offered.text.isEmpty()));
+    return buffer.unanswered ? Offer{} : offered;
 }
 
 Pasteboard::Offer Pasteboard::readOffer(QClipboard::Mode mode) const
@@ -96,52 +92,27 @@ Pasteboard::Contents Pasteboard::contents(QClipboard::Mode mode) const
     return {std::nullopt, type, data->data(type)};
 }
 
-std::optional<QClipboard::Mode> Pasteboard::ownHeld(QClipboard::Mode mode) const
+std::optional<QString> Pasteboard::ownText(QClipboard::Mode mode) const
 {
-    const Buffer &buffer = m_buffers[mode];
-    if (buffer.isOwn)
-        return mode;
-    if (!buffer.servesOwn)
-        buffer.servesOwn = servesOwn(mode);
-    // The same text in both: what this program put in either last.
-    if (mirrorsOther(mode) && !(*buffer.servesOwn && buffer.ownAt > m_buffers[otherThan(mode)].ownAt))
-        return otherThan(mode);
-    return *buffer.servesOwn ? std::optional(mode) : std::nullopt;
+    const std::optional<Contents> &own = m_buffers[mode].own;
+    return own ? own->text : std::nullopt;
 }
 
-bool Pasteboard::servesOwn(QClipboard::Mode mode) const
-{
-    if (!m_buffers[mode].own)
-        return false;
-    const Contents &own = *m_buffers[mode].own;
-    if (own.text)
-        return text(mode) == own.text;
-    const QStringList &types = offer(mode).types;
-    if (!types.contains(own.type) || offersText(types))
-        return false;
-    const QMimeData *data = m_clipboard->mimeData(mode);
-    return data && data->data(own.type) == own.bytes;
-}
-
-bool Pasteboard::mirrorsOther(QClipboard::Mode mode) const
-{
-    const Buffer &buffer = m_buffers[mode];
-    const Buffer &other = m_buffers[otherThan(mode)];
-    // An empty text is nobody's.
-    return other.own && other.own->text && !other.own->text->isEmpty() && buffer.changedAt > other.ownAt &&
-           text(mode) == other.own->text;
-}
-
-bool Pasteboard::holdsChange(int changeCount) const
+bool Pasteboard::servesOwnData() const
 {
     const Buffer &clipboard = m_buffers[QClipboard::Clipboard];
-    return changeCount == clipboard.changeCount ||
-           (changeCount == clipboard.ownChange && ownHeld(QClipboard::Clipboard) == QClipboard::Clipboard);
+    if (clipboard.isOwn || !clipboard.own || clipboard.own->text)
+        return false;
+    const QStringList types = offer(QClipboard::Clipboard).types;
+    if (!types.contains(clipboard.own->type) || offersText(types))
+        return false;
+    const QMimeData *data = m_clipboard->mimeData(QClipboard::Clipboard);
+    return data && data->data(clipboard.own->type) == clipboard.own->bytes;
 }
 
 std::optional<QString> Pasteboard::text(QClipboard::Mode mode) const
 {
-    const Offer &offered = offer(mode);
+    const Offer offered = offer(mode);
     return offersText(offered.types) ? std::optional(offered.text) : std::nullopt;
 }
 

@@ -28,17 +28,14 @@ struct PasteboardSeams {
 //
 // Reading another owner's contents is a round trip to that program on the GUI thread: an owner that never
 // answers holds it 5 s, and the selection changes at every mouse drag anywhere on the desktop. So a change is
-// only counted as it comes; another owner's types and text are read when first asked for, and that answer, even
-// none, stands until the buffer changes again.
+// only counted as it comes, and a buffer is read when asked, as it is then: an owner may change what it serves
+// without taking the buffer anew (a pair of autocutsel does), and no change is told. Only that its owner failed
+// to answer (it named no type, or gave no text for the text it named) is kept, until the buffer changes again.
 //
-// A clipboard manager takes each copy over a few milliseconds after it is made, with the same contents, and
-// managers that mirror the two buffers put a copy on the selection buffer, and a selection on the clipboard,
-// about half a second later, from another owner. Of each buffer the pasteboard keeps what this application last
-// put there; whether another owner serves that unchanged, in the same buffer or in the other one, is decided only
-// when asked: by a paste, which reads the buffer anyway, or by the history's look at a change made while the
-// application is in front. Non-text contents (an image, a file) may be large or made slowly on request: another
-// owner's are compared byte for byte only when they offer the type of this application's own and no text, and
-// only when a paste asks whether the clipboard still holds them (holdsChange).
+// Of each buffer the pasteboard keeps what this application last put there, for whoever tells whether another
+// owner serves it (a clipboard manager taking a copy over, or mirroring one buffer into the other). Non-text
+// contents (an image, a file) may be large or made slowly on request: another owner's are compared byte for byte
+// only when they offer the type of this application's own and no text (servesOwnData).
 class Pasteboard final : public QObject
 {
     Q_OBJECT
@@ -52,17 +49,16 @@ public:
     int changeCount() const { return m_buffers[QClipboard::Clipboard].changeCount; }
     // The clipboard's change at which this program last put its contents there.
     int ownChangeCount() const { return m_buffers[QClipboard::Clipboard].ownChange; }
-    // Whether the clipboard still holds what it held at that change: unchanged since, or that change was what this
-    // program last put there and another owner serves it unchanged.
-    bool holdsChange(int changeCount) const;
-    // Of which buffer the contents are that `mode` holds, as this program last put them there: its own latest
-    // change, another owner's serving them unchanged, or another owner's that has put there since the non-empty
-    // text this program last put in the other buffer. None when neither.
-    std::optional<QClipboard::Mode> ownHeld(QClipboard::Mode mode) const;
-    // The text a buffer offers as text; absent when it holds none (only an image, files, or nothing).
+    // Whether this program made the latest change of `mode`.
+    bool isOwn(QClipboard::Mode mode) const { return m_buffers[mode].isOwn; }
+    // The text this program last put in `mode`; none when it put none there, or no text.
+    std::optional<QString> ownText(QClipboard::Mode mode) const;
+    // Whether another owner serves on the clipboard, unchanged, the non-text contents this program last put there.
+    bool servesOwnData() const;
+    // The text a buffer offers as text, read now; absent when it holds none (only an image, files, or nothing).
     std::optional<QString> text(QClipboard::Mode mode = QClipboard::Clipboard) const;
-    // What a paste of text takes from a buffer, as QMimeData::text() makes it (files give their addresses); empty
-    // when nothing.
+    // What a paste of text takes from a buffer now, as QMimeData::text() makes it (files give their addresses);
+    // empty when nothing.
     QString pastedText(QClipboard::Mode mode) const;
     // What the clipboard holds now; null when nothing. Valid until the clipboard changes or changes owner.
     const QMimeData *mimeData() const;
@@ -85,38 +81,31 @@ private:
         QString type;
         QByteArray bytes;
     };
-    // What a buffer offered at its latest change, as first asked for.
+    // What a buffer offers.
     struct Offer {
         QStringList types;
         QString text;
     };
     struct Buffer {
         int changeCount = 0;
-        // Where its latest change and its own latest stand among the changes of both buffers.
-        int changedAt = 0;
         bool isOwn = false;
         // What this program last put there, at which of its changes.
         std::optional<Contents> own;
         int ownChange = 0;
-        int ownAt = 0;
-        mutable std::optional<Offer> offer;
-        mutable std::optional<bool> servesOwn;
+        // Its owner failed to answer at its latest change.
+        mutable bool unanswered = false;
     };
 
     void noteChange(QClipboard::Mode mode, bool isOwn);
-    const Offer &offer(QClipboard::Mode mode) const;
+    // Now, unless the owner failed to answer at this change.
+    Offer offer(QClipboard::Mode mode) const;
     Offer readOffer(QClipboard::Mode mode) const;
     Contents contents(QClipboard::Mode mode) const;
-    // Whether another owner serves in `mode` unchanged what this program last put there.
-    bool servesOwn(QClipboard::Mode mode) const;
-    // Whether `mode` has changed since to the non-empty text this program last put in the other buffer.
-    bool mirrorsOther(QClipboard::Mode mode) const;
     void onDataChanged();
     void onSelectionChanged();
 
     QClipboard *m_clipboard = nullptr;
     PasteboardSeams m_seams;
-    int m_changes = 0;
     // The clipboard's and the selection's, by mode.
     Buffer m_buffers[2];
 };

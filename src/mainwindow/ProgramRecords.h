@@ -5,12 +5,14 @@
 class AskSessions;
 class ClipboardHistories;
 class HealthStoryWriter;
+class LineEditPasteGuard;
 class MedbitLibrary;
 struct ClipboardSeams;
 
 // What the program holds once for all its windows: each window is handed the same, so that a record has one
 // copy however many windows show it, and a change running in one window is held in every other. It outlives
-// every window it is handed to.
+// every window it is handed to. Meanwhile every plain line edit of the program pastes what the clipboards'
+// pasteboard reads, as the program's own inputs do.
 class ProgramRecords final
 {
 public:
@@ -33,4 +35,5 @@ private:
     std::unique_ptr<HealthStoryWriter> m_healthStoryWriter;
     std::unique_ptr<ClipboardHistories> m_clipboards;
     std::unique_ptr<AskSessions> m_askSessions;
+    std::unique_ptr<LineEditPasteGuard> m_lineEditPastes;
 };

@@ -106,8 +106,9 @@ void copyAll(QLabel *text)
     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
 }
 
-// Whether Ctrl+V into the text of a new entry for the patient the window shows asks first; Cancel answers.
-bool pasteAsks(const PatientWindow &shown)
+// Ctrl+V into the text of a new entry for the patient the window shows: whether it asks first, and the entry's
+// text once `answer` is clicked.
+std::pair<bool, QString> pasteIntoNewEntry(const PatientWindow &shown, const QString &answer)
 {
     auto *entry = new PasteCheckedTextEdit(shown.view, shown.view->patientID(), shown.window.get());
     shown.window->layout()->addWidget(entry);
@@ -117,8 +118,15 @@ bool pasteAsks(const PatientWindow &shown)
     QPointer<CrossPatientPasteAlert> alert = entry->findChild<CrossPatientPasteAlert *>();
     const bool asks = alert && alert->isVisible();
     if (alert)
-        QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("cancelPaste")), Qt::LeftButton);
-    return asks && entry->toPlainText().isEmpty();
+        QTest::mouseClick(alert->findChild<QPushButton *>(answer), Qt::LeftButton);
+    return {asks, entry->toPlainText()};
+}
+
+// Whether Ctrl+V into the text of a new entry for the patient the window shows asks first; Cancel answers.
+bool pasteAsks(const PatientWindow &shown)
+{
+    const auto [asks, text] = pasteIntoNewEntry(shown, QStringLiteral("cancelPaste"));
+    return asks && text.isEmpty();
 }
 
 // What comes at once after a copy in Leo's window.
@@ -127,6 +135,9 @@ enum class Then { Nothing, Switch, OtherApplication, OtherWindow, Close };
 enum class TakenOver { Never, AtOnce, OnceRecorded };
 // Which of the two buffers a manager that mirrors them puts into the other.
 enum class Mirrored { SelectionOntoClipboard, ClipboardOntoSelection };
+// What comes after Leo's selection mirrored onto the clipboard and a switch to Dana: a new selection of hers,
+// which the manager then mirrors too, or serves without taking the clipboard anew.
+enum class Since { Nothing, NewSelection, NewSelectionMirrored, NewSelectionServedUntold };
 
 // Another owner's contents, which note each type read of them: the clipboard keeps them past the test.
 class ReadWatchedMimeData final : public QMimeData
@@ -399,6 +410,48 @@ private Q_SLOTS:
         QVERIFY(!shown.view->clipboardHoldsAnotherPatientsCopy(leo));
     }
 
+    void selectionMirroredOntoTheClipboard_staysLeosWhateverIsSelectedSince_data()
+    {
+        QTest::addColumn<Since>("since");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing since") << Since::Nothing << true;
+        QTest::newRow("Dana's selection, pasted at once") << Since::NewSelection << true;
+        QTest::newRow("Dana's selection, mirrored") << Since::NewSelectionMirrored << false;
+        QTest::newRow("Dana's selection, served without a change") << Since::NewSelectionServedUntold << false;
+    }
+
+    // Leo's line selected with the mouse, which a manager puts on the clipboard; under Dana, her note selected
+    // all, then Ctrl+V: Leo's line asks, whatever is selected since, and a paste inserts what the clipboard holds
+    // then, also when its owner changed it without taking the clipboard anew.
+    void selectionMirroredOntoTheClipboard_staysLeosWhateverIsSelectedSince()
+    {
+        QFETCH(Since, since);
+        QFETCH(bool, asks);
+        m_a.reset();
+        m_b.reset();
+        const QString leos = QStringLiteral("Leo: mild persistent asthma"), danas = QStringLiteral("Dana: knee pain");
+        PatientWindow shown = openPatientWindow(m_histories.get(), leo, leos);
+        setSelection(leos, true);
+        // What the clipboard keeps, and its owner changes without taking the clipboard anew.
+        auto *served = new QMimeData;
+        served->setText(leos);
+        setByAnotherOwner(served);
+        // The program in front looks at the change.
+        shown.view->pollPasteboard();
+        shown.view->switchPatient(dana);
+        QTRY_VERIFY(!shown.view->isLoading());
+        if (since != Since::Nothing)
+            setSelection(danas, true);
+        if (since == Since::NewSelectionMirrored)
+            setByAnotherOwner(danas);
+        if (since == Since::NewSelectionServedUntold)
+            served->setText(danas);
+
+        const auto [asked, pasted] = pasteIntoNewEntry(shown, QStringLiteral("allowPaste"));
+        QCOMPARE(asked, asks);
+        QCOMPARE(pasted, asks ? leos : danas);
+    }
+
     // An empty text is nobody's: another owner's empty clipboard after an empty selection in Leo's window is no
     // copy of his.
     void emptyTextInTheOtherBuffer_isNoMirror()
@@ -466,31 +519,38 @@ private Q_SLOTS:
         QCOMPARE(*read, readByAPaste);
     }
 
-    void anotherOwnersChanges_areReadOnceEach_andNotInTheBack_data()
+    void anotherOwnersChanges_areReadByThePollOnceEach_andByEachPaste_data()
     {
         QTest::addColumn<QClipboard::Mode>("elsewhere");
         QTest::addColumn<bool>("inTheBack");
         QTest::addColumn<bool>("handsOver");
         QTest::addColumn<int>("readBeforeAPaste");
+        QTest::addColumn<int>("readByTwoPastes");
         // Copied while the program is in front, it is a copy from "App" under Leo.
         QTest::addColumn<bool>("asksUnderDana");
         for (const auto &[handsOver, name] : {std::pair(true, ""), {false, ", never handed over"}}) {
-            QTest::addRow("selections in the back%s", name) << QClipboard::Selection << true << handsOver << 0 << false;
-            QTest::addRow("copies in the back%s", name) << QClipboard::Clipboard << true << handsOver << 0 << false;
-            QTest::addRow("selections in front%s", name) << QClipboard::Selection << false << handsOver << 0 << false;
-            QTest::addRow("copies in front%s", name) << QClipboard::Clipboard << false << handsOver << 3 << handsOver;
+            const int byTwo = handsOver ? 2 : 1;
+            QTest::addRow("selections in the back%s", name)
+                << QClipboard::Selection << true << handsOver << 0 << byTwo << false;
+            QTest::addRow("copies in the back%s", name)
+                << QClipboard::Clipboard << true << handsOver << 0 << byTwo << false;
+            QTest::addRow("selections in front%s", name)
+                << QClipboard::Selection << false << handsOver << 0 << byTwo << false;
+            QTest::addRow("copies in front%s", name)
+                << QClipboard::Clipboard << false << handsOver << 3 << (handsOver ? 2 : 0) << handsOver;
         }
     }
 
-    // After Leo's text copied, or selected, here: another program's selections, or copies, are read only by the
-    // poll while the program is in front, or by a paste, once each however often asked, even when its owner
-    // never hands them over.
-    void anotherOwnersChanges_areReadOnceEach_andNotInTheBack()
+    // After Leo's text copied, or selected, here: another program's selections, or copies, are read by the poll
+    // once each while the program is in front, never in the back, and by each paste as they are then, but not
+    // again once their owner failed to hand them over.
+    void anotherOwnersChanges_areReadByThePollOnceEach_andByEachPaste()
     {
         QFETCH(QClipboard::Mode, elsewhere);
         QFETCH(bool, inTheBack);
         QFETCH(bool, handsOver);
         QFETCH(int, readBeforeAPaste);
+        QFETCH(int, readByTwoPastes);
         QFETCH(bool, asksUnderDana);
         const QString leos = QStringLiteral("Leo: asthma");
         elsewhere == QClipboard::Selection ? copyInField(*m_a, leos) : setSelection(leos, true);
@@ -516,7 +576,7 @@ private Q_SLOTS:
             QCOMPARE(elsewhere == QClipboard::Selection ? m_b->selectionHoldsAnotherPatientsText(dana)
                                                         : m_b->clipboardHoldsAnotherPatientsCopy(dana),
                      asksUnderDana);
-        QCOMPARE(read->count(QStringLiteral("text/plain")) + m_selectionReads, std::max(readBeforeAPaste, 1));
+        QCOMPARE(read->count(QStringLiteral("text/plain")) + m_selectionReads, readBeforeAPaste + readByTwoPastes);
     }
 
     // A copy of a text that records nothing, at once a field's copy, then the field's item copied back, all

@@ -6,6 +6,7 @@
 #include "clipboard/CrossPatientPasteAlert.h"
 #include "clipboard/PasteCheckedTextEdit.h"
 #include "clipboard/Pasteboard.h"
+#include "widgets/LineEditPasteGuard.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -289,6 +290,8 @@ private:
     ClipboardTestSettings m_settings;
     ApplicationActivity m_activity{true};
     Pasteboard m_pasteboard{QGuiApplication::clipboard()};
+    // As in the program: its plain line edits paste through the pasteboard, its own inputs by themselves.
+    LineEditPasteGuard m_lineEdits{[this](QClipboard::Mode mode) { return m_pasteboard.pastedText(mode); }};
     std::unique_ptr<ClipboardManager> m_manager;
     std::unique_ptr<ClipboardManager> m_otherWindow;
     std::unique_ptr<QWidget> m_window;

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 using ScreenTestKit::child;
@@ -39,6 +41,8 @@ namespace
 enum class Editor { EntryText, ReviewText };
 enum class Form { NewEntry, Edit, Review };
 enum class Door { CtrlV, ShiftInsert, Menu, MiddleClick, Drop };
+// Where a paste goes: New Entry's text or date (a plain line edit), or the timeline's search.
+enum class Input { EntryText, EntryDate, SearchTimeline };
 // What the clipboard, the selection or the drag holds.
 enum class Source { NoFormats, EmptyText, ImageOnly, Text };
 
@@ -66,14 +70,20 @@ void showActive(QWidget *window)
     QApplication::setActiveWindow(window);
 }
 
-void pasteFromMenu(QPlainTextEdit *editor)
+// Opens the context menu and triggers its Paste, as titled in a line edit's menu or a text edit's.
+void pasteFromMenu(QWidget *field)
 {
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), editor->mapToGlobal(QPoint(4, 4)));
-    QApplication::sendEvent(editor, &event);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(field, &event);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QVERIFY(menu && menu->findChild<QAction *>(QStringLiteral("edit-paste")));
+    QVERIFY(menu);
+    const QList<QAction *> items = menu->actions();
+    const auto paste = std::find_if(items.begin(), items.end(), [](const QAction *item) {
+        return item->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == QLatin1String("Paste");
+    });
+    QVERIFY(paste != items.end());
     // A disabled item takes no click.
-    menu->findChild<QAction *>(QStringLiteral("edit-paste"))->trigger();
+    (*paste)->trigger();
     menu->close();
 }
 
@@ -219,27 +229,37 @@ private Q_SLOTS:
 
     void silentOwner_isAskedOncePerChange_data()
     {
+        QTest::addColumn<Input>("input");
         QTest::addColumn<Door>("door");
-        QTest::newRow("clipboard, Ctrl+V") << Door::CtrlV;
-        QTest::newRow("selection, middle click") << Door::MiddleClick;
+        QTest::newRow("entry text, clipboard, Ctrl+V") << Input::EntryText << Door::CtrlV;
+        QTest::newRow("entry text, selection, middle click") << Input::EntryText << Door::MiddleClick;
+        QTest::newRow("Search Timeline, clipboard, Ctrl+V") << Input::SearchTimeline << Door::CtrlV;
+        QTest::newRow("entry date, clipboard, Ctrl+V") << Input::EntryDate << Door::CtrlV;
+        QTest::newRow("entry date, selection, middle click") << Input::EntryDate << Door::MiddleClick;
+        QTest::newRow("entry text, clipboard, menu") << Input::EntryText << Door::Menu;
+        QTest::newRow("Search Timeline, clipboard, menu") << Input::SearchTimeline << Door::Menu;
+        QTest::newRow("entry date, clipboard, menu") << Input::EntryDate << Door::Menu;
     }
 
     // Another program takes the clipboard or the selection and never answers: each request for it holds the
-    // window 5 s. The program's looks at the change and two pastes of it ask once.
+    // window 5 s. The program's looks at the change and two pastes of it, into any input, ask once; so do two
+    // openings of the context menu, each with a Paste from it.
     void silentOwner_isAskedOncePerChange()
     {
+        QFETCH(Input, input);
         QFETCH(Door, door);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("Needs an X display; EmptyPasteX11Test runs it.");
-        QPlainTextEdit *edit = nullptr;
-        openLoadedForm(Form::NewEntry, edit);
+        QWidget *field = nullptr;
+        openInput(input, field);
         if (QTest::currentTestFailed())
             return;
         // In front, so that the program's poll looks at the clipboard.
-        edit->window()->windowHandle()->requestActivate();
+        field->window()->windowHandle()->requestActivate();
         QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
-        QTest::keyClicks(edit, typed);
-        const bool clipboard = door == Door::CtrlV;
+        field->setFocus();
+        const QString before = textOf(field);
+        const bool clipboard = door != Door::MiddleClick;
         QSignalSpy changes(QGuiApplication::clipboard(),
                            clipboard ? &QClipboard::dataChanged : &QClipboard::selectionChanged);
         SilentSelectionOwner owner;
@@ -247,9 +267,17 @@ private Q_SLOTS:
             owner.take(clipboard ? "CLIPBOARD" : "PRIMARY");
             QTRY_COMPARE(changes.count(), change);
             m_window.records()->clipboards()->pollPasteboard();
-            paste(edit, door);
-            paste(edit, door);
-            QCOMPARE(edit->toPlainText(), typed);
+            for (int paste = 0; paste < 2; ++paste) {
+                if (door == Door::Menu)
+                    pasteFromMenu(field);
+                else if (clipboard)
+                    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                else
+                    QTest::mouseClick(input == Input::EntryText ? static_cast<QPlainTextEdit *>(field)->viewport()
+                                                                : field,
+                                      Qt::MiddleButton, {}, QPoint(4, 4));
+            }
+            QCOMPARE(textOf(field), before);
             QCOMPARE(owner.requests(), change);
         }
     }
@@ -279,6 +307,27 @@ private:
         QVERIFY(m_window.open(QSize(1100, 700)));
         QTRY_VERIFY(!m_window.view()->medbitStore()->isLoading() && m_window.view()->state()->selectedMedbit());
         openForm(form, edit);
+    }
+
+    // The signed-in window, its entries loaded, with New Entry open for its text and date.
+    void openInput(Input input, QWidget *&field)
+    {
+        if (input == Input::SearchTimeline) {
+            QVERIFY(m_window.open(QSize(1100, 700)));
+            QTRY_VERIFY(!m_window.view()->medbitStore()->isLoading());
+            field = child<QLineEdit>(m_window.view(), "searchField");
+            return;
+        }
+        QPlainTextEdit *edit = nullptr;
+        openLoadedForm(Form::NewEntry, edit);
+        field =
+            input == Input::EntryText ? static_cast<QWidget *>(edit) : child<QLineEdit>(edit->window(), "dateField");
+    }
+
+    static QString textOf(QWidget *field)
+    {
+        auto *edit = qobject_cast<QPlainTextEdit *>(field);
+        return edit ? edit->toPlainText() : static_cast<QLineEdit *>(field)->text();
     }
 
     // The form's entry text, opened by a click into it.

@@ -239,15 +239,32 @@ void ClipboardHistories::insertItem(const QString &patientID, const ClipboardIte
     save(patientID, *history);
     // A newer change made meanwhile by another program is still to be seen.
     m_lastKnownChangeCount = std::max(m_lastKnownChangeCount, changeCount);
-    if (item.action != ClipboardActionType::Paste)
-        m_lastCopySource = CopySource{item.patientID, changeCount};
+    if (item.action == ClipboardActionType::Paste)
+        return;
+    const std::optional<QString> text = item.file ? std::nullopt : std::optional(item.text);
+    m_lastCopySource = CopySource{item.patientID, changeCount, text};
+    if (text && changeCount == m_pasteboard->ownChangeCount())
+        notePut(*text, item.patientID);
+}
+
+void ClipboardHistories::notePut(const QString &text, const QString &patientID)
+{
+    // Enough for the mirrors still on their way; the selection changes at every drag.
+    constexpr qsizetype kept = 16;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_recentlyPut.removeIf([&trimmed](const Held &held) { return held.text == trimmed; });
+    m_recentlyPut.append({trimmed, patientID});
+    if (m_recentlyPut.size() > kept)
+        m_recentlyPut.removeFirst();
 }
 
 void ClipboardHistories::noteCopyBack(const QString &patientID)
 {
     recordOwnChanges(m_pasteboard->changeCount());
     m_lastKnownChangeCount = m_pasteboard->changeCount();
-    m_lastCopySource = CopySource{patientID, m_lastKnownChangeCount};
+    m_lastCopySource = CopySource{patientID, m_lastKnownChangeCount, std::nullopt};
 }
 
 bool ClipboardHistories::isAnotherPatientsPaste(QClipboard::Mode mode, const std::optional<QString> &text,
@@ -277,7 +294,9 @@ std::optional<QString> ClipboardHistories::holderOf(QClipboard::Mode mode, const
 {
     if (mode == QClipboard::Clipboard && m_lastCopySource) {
         const int copied = m_lastCopySource->changeCount;
-        if (copied == m_pasteboard->changeCount() ||
+        // The same change may serve another text since: its owner changed it untold.
+        const bool isSameText = !m_lastCopySource->text || (text && text->trimmed() == *m_lastCopySource->text);
+        if ((copied == m_pasteboard->changeCount() && isSameText) ||
             (copied == m_pasteboard->ownChangeCount() && !text && m_pasteboard->servesOwnData()))
             return m_lastCopySource->patientID;
     }
@@ -289,6 +308,11 @@ std::optional<QString> ClipboardHistories::holderOf(QClipboard::Mode mode, const
     for (const Held &held : m_heldAtChange[mode] + heldNow()) {
         if (held.text == *text)
             return held.patientID;
+    }
+    const QString trimmed = text->trimmed();
+    for (auto held = m_recentlyPut.crbegin(); held != m_recentlyPut.crend(); ++held) {
+        if (held->text == trimmed)
+            return held->patientID;
     }
     return std::nullopt;
 }
@@ -401,6 +425,8 @@ void ClipboardHistories::onSelectionChanged()
         return;
     const std::optional<QString> patientID = patientInFront();
     m_selectionPatientID = patientID && !patientID->isEmpty() ? patientID : std::nullopt;
+    if (const std::optional<QString> selected = m_pasteboard->ownText(QClipboard::Selection))
+        notePut(*selected, m_selectionPatientID.value_or(QString()));
 }
 
 void ClipboardHistories::addView(ClipboardManager *view)

@@ -57,10 +57,12 @@ class ClipboardHistories final : public QObject
     Q_OBJECT
 
 public:
-    // The patient and clipboard change count of the application's latest recorded copy or cut.
+    // The patient and clipboard change count of the application's latest recorded copy or cut, and its text (none
+    // for a file, or a copy back).
     struct CopySource {
         QString patientID;
         int changeCount = 0;
+        std::optional<QString> text;
     };
     enum class Read { Now, InBackground };
 
@@ -161,6 +163,8 @@ private:
     std::optional<QString> patientInFront() const;
     // The texts this program last put in either buffer, with their patients.
     QList<Held> heldNow() const;
+    // Keeps a text this program has just put in a buffer among the recent ones.
+    void notePut(const QString &text, const QString &patientID);
     std::optional<QString> ownClipboardPatient() const;
     // The patient whose is what a buffer holds, `text` as read (see isAnotherPatientsPaste); empty when it is this
     // program's but no patient's, none when it is not this program's.
@@ -195,5 +199,8 @@ private:
     // By mode: what this program held in either buffer when the buffer last changed. Another owner's text that
     // mirrors one of them stays that patient's, whatever this program selects or copies since.
     QList<Held> m_heldAtChange[2];
+    // The texts, trimmed, that this program last put in either buffer, newest last. A manager that mirrors the
+    // buffers may serve one of them without taking the buffer anew, so that no change is told.
+    QList<Held> m_recentlyPut;
     Generation m_copyBacks;
 };

@@ -412,12 +412,17 @@ private Q_SLOTS:
 
     void selectionMirroredOntoTheClipboard_staysLeosWhateverIsSelectedSince_data()
     {
+        QTest::addColumn<bool>("isMirrorTold");
         QTest::addColumn<Since>("since");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("nothing since") << Since::Nothing << true;
-        QTest::newRow("Dana's selection, pasted at once") << Since::NewSelection << true;
-        QTest::newRow("Dana's selection, mirrored") << Since::NewSelectionMirrored << false;
-        QTest::newRow("Dana's selection, served without a change") << Since::NewSelectionServedUntold << false;
+        QTest::newRow("nothing since") << true << Since::Nothing << true;
+        QTest::newRow("Dana's selection, pasted at once") << true << Since::NewSelection << true;
+        QTest::newRow("Dana's selection, mirrored") << true << Since::NewSelectionMirrored << false;
+        QTest::newRow("Dana's selection, served without a change") << true << Since::NewSelectionServedUntold << false;
+        // The manager held the clipboard before (a copy elsewhere, under Leo) and serves his line untold.
+        QTest::newRow("untold mirror, Dana's selection, pasted at once") << false << Since::NewSelection << true;
+        QTest::newRow("untold mirror, Dana's selection, served untold")
+            << false << Since::NewSelectionServedUntold << false;
     }
 
     // Leo's line selected with the mouse, which a manager puts on the clipboard; under Dana, her note selected
@@ -425,17 +430,25 @@ private Q_SLOTS:
     // then, also when its owner changed it without taking the clipboard anew.
     void selectionMirroredOntoTheClipboard_staysLeosWhateverIsSelectedSince()
     {
+        QFETCH(bool, isMirrorTold);
         QFETCH(Since, since);
         QFETCH(bool, asks);
         m_a.reset();
         m_b.reset();
         const QString leos = QStringLiteral("Leo: mild persistent asthma"), danas = QStringLiteral("Dana: knee pain");
         PatientWindow shown = openPatientWindow(m_histories.get(), leo, leos);
-        setSelection(leos, true);
         // What the clipboard keeps, and its owner changes without taking the clipboard anew.
         auto *served = new QMimeData;
-        served->setText(leos);
-        setByAnotherOwner(served);
+        served->setText(isMirrorTold ? leos : QStringLiteral("Copied elsewhere"));
+        if (!isMirrorTold) {
+            setByAnotherOwner(served);
+            shown.view->pollPasteboard();
+        }
+        setSelection(leos, true);
+        if (isMirrorTold)
+            setByAnotherOwner(served);
+        else
+            served->setText(leos);
         // The program in front looks at the change.
         shown.view->pollPasteboard();
         shown.view->switchPatient(dana);

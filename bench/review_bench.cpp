@@ -136,7 +136,7 @@ Measured openReview(StandinServer &server, DocumentImportManager &manager, Medbi
                 blocks->watch();
             }
         });
-    SmartTimelinePreviewView view(&manager, &store);
+    SmartTimelinePreviewView view(&manager, &store, nullptr);
     view.show();
     manager.importFiles({file});
     if (!LongestBlock::spin([&] { return manager.isExtractionDone(); }, 30000))

@@ -5,15 +5,25 @@
 #include "PasteCheckedAccessible.h"
 #include "Pasteboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QTextCursor>
 
 #include <algorithm>
 
+namespace
+{
+
+// Read as it is now; an owner that failed to answer at this change is not asked again.
+PlainTextEditor::PastedText pastedTextOf(ClipboardManager *manager)
+{
+    if (!manager)
+        return {};
+    return [pasteboard = manager->pasteboard()](QClipboard::Mode mode) { return pasteboard->pastedText(mode); };
+}
+
+} // namespace
+
 PasteCheckedTextEdit::PasteCheckedTextEdit(ClipboardManager *manager, const QString &patientID, QWidget *parent)
-    : PlainTextEditor(parent), m_manager(manager), m_patientID(patientID)
+    : PlainTextEditor(pastedTextOf(manager), parent), m_manager(manager), m_patientID(patientID)
 {
     PasteCheckedAccessible::install();
 }
@@ -25,27 +35,6 @@ void PasteCheckedTextEdit::insertAcceptedText(const QMimeData *source, const QSt
     // The text is kept for the answer: the clipboard's data may be gone by then.
     CrossPatientPasteAlert::insertAfterAsking(this, asks,
                                               [this, text] { PlainTextEditor::insertAcceptedText(nullptr, text); });
-}
-
-QString PasteCheckedTextEdit::offeredText(const QMimeData *source) const
-{
-    // Read as it is now; an owner that failed to answer at this change is not asked again.
-    if (const std::optional<QClipboard::Mode> mode = bufferOf(source); m_manager && mode)
-        return m_manager->pasteboard()->pastedText(*mode);
-    return PlainTextEditor::offeredText(source);
-}
-
-std::optional<QClipboard::Mode> PasteCheckedTextEdit::bufferOf(const QMimeData *source) const
-{
-    // Both buffers are asked for their data the way the editor's paste and middle click ask for them.
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!source)
-        return std::nullopt;
-    if (source == clipboard->mimeData(QClipboard::Clipboard))
-        return QClipboard::Clipboard;
-    if (clipboard->supportsSelection() && source == clipboard->mimeData(QClipboard::Selection))
-        return QClipboard::Selection;
-    return std::nullopt;
 }
 
 void PasteCheckedTextEdit::insertAccessibly(int position, const QString &text)

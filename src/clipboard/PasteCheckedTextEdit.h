@@ -2,10 +2,6 @@
 
 #include "widgets/PlainTextEditor.h"
 
-#include <QClipboard>
-
-#include <optional>
-
 class ClipboardManager;
 
 // A plain multi-line editor for text that is saved for one patient. A paste asks first when it may carry
@@ -27,12 +23,8 @@ public:
 
 protected:
     void insertAcceptedText(const QMimeData *source, const QString &text) override;
-    QString offeredText(const QMimeData *source) const override;
 
 private:
-    // Which buffer a paste takes `source` from; none for a drop.
-    std::optional<QClipboard::Mode> bufferOf(const QMimeData *source) const;
-
     ClipboardManager *m_manager = nullptr;
     QString m_patientID;
 };

@@ -25,8 +25,9 @@ QWidget *alertParent(QWidget *window)
 
 } // namespace
 
-ImportPresenter::ImportPresenter(DocumentImportManager *manager, MedbitStore *store, QWidget *window)
-    : QObject(window), m_manager(manager), m_store(store), m_window(window)
+ImportPresenter::ImportPresenter(DocumentImportManager *manager, MedbitStore *store, const Pasteboard *pasteboard,
+                                 QWidget *window)
+    : QObject(window), m_manager(manager), m_store(store), m_pasteboard(pasteboard), m_window(window)
 {
     connect(manager, &DocumentImportManager::isReviewPresentedChanged, this,
             &ImportPresenter::onReviewPresentedChanged);
@@ -54,7 +55,7 @@ void ImportPresenter::onPatientChanged()
 void ImportPresenter::onReviewPresentedChanged(bool presented)
 {
     if (presented && !m_review) {
-        m_review = new SmartTimelinePreviewView(m_manager, m_store, m_window);
+        m_review = new SmartTimelinePreviewView(m_manager, m_store, m_pasteboard, m_window);
         m_review->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_review, &QDialog::finished, this, &ImportPresenter::onReviewClosed);
         m_review->open();

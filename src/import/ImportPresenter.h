@@ -6,6 +6,7 @@
 class DocumentImportManager;
 class ImportDocumentSheet;
 class MedbitStore;
+class Pasteboard;
 class QMessageBox;
 class QWidget;
 class SmartTimelinePreviewView;
@@ -21,7 +22,8 @@ class ImportPresenter final : public QObject
     Q_OBJECT
 
 public:
-    ImportPresenter(DocumentImportManager *manager, MedbitStore *store, QWidget *window);
+    // The review's texts paste what `pasteboard` reads.
+    ImportPresenter(DocumentImportManager *manager, MedbitStore *store, const Pasteboard *pasteboard, QWidget *window);
 
     // Does nothing while the import sheet or the review is open.
     void openImportSheet();
@@ -37,6 +39,7 @@ private:
 
     DocumentImportManager *m_manager = nullptr;
     MedbitStore *m_store = nullptr;
+    const Pasteboard *m_pasteboard = nullptr;
     QWidget *m_window = nullptr;
     QPointer<ImportDocumentSheet> m_importSheet;
     QPointer<SmartTimelinePreviewView> m_review;

@@ -30,7 +30,8 @@ QIcon sharedIcon(const QString &symbol, const QColor &color)
 
 } // namespace
 
-PreviewMedbitRow::PreviewMedbitRow(const PreviewMedbit &medbit, QWidget *parent) : QWidget(parent), m_medbit(medbit)
+PreviewMedbitRow::PreviewMedbitRow(const PreviewMedbit &medbit, const Pasteboard *pasteboard, QWidget *parent)
+    : QWidget(parent), m_medbit(medbit)
 {
     setObjectName(QStringLiteral("previewMedbitRow-") + medbit.id);
     auto *layout = new QHBoxLayout(this);
@@ -38,8 +39,8 @@ PreviewMedbitRow::PreviewMedbitRow(const PreviewMedbit &medbit, QWidget *parent)
     layout->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_translation = new ReviewTextField(tr("Translation"), this);
-    m_entryText = new ReviewTextField(tr("Entry"), this);
+    m_translation = new ReviewTextField(tr("Translation"), pasteboard, this);
+    m_entryText = new ReviewTextField(tr("Entry"), pasteboard, this);
     m_translation->setObjectName(QStringLiteral("translationEditor"));
     m_entryText->setObjectName(QStringLiteral("entryTextEditor"));
     m_translation->setPlainText(medbit.translated.value_or(QString()));

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class Pasteboard;
 class QLabel;
 class ReviewTextField;
 class QToolButton;
@@ -18,7 +19,8 @@ class PreviewMedbitRow final : public QWidget
     Q_OBJECT
 
 public:
-    explicit PreviewMedbitRow(const PreviewMedbit &medbit, QWidget *parent = nullptr);
+    // The texts paste what `pasteboard` reads.
+    PreviewMedbitRow(const PreviewMedbit &medbit, const Pasteboard *pasteboard, QWidget *parent = nullptr);
 
     const PreviewMedbit &medbit() const { return m_medbit; }
     // Takes the entry as the owner now holds it. The entry text the user types is never overwritten; a

@@ -69,8 +69,9 @@ QLabel *plainLabel(const QString &name, QWidget *parent)
 
 } // namespace
 
-ReviewSectionBlock::ReviewSectionBlock(const QString &tag, DocumentImportReview *review, QWidget *parent)
-    : QWidget(parent), m_tag(tag), m_review(review)
+ReviewSectionBlock::ReviewSectionBlock(const QString &tag, DocumentImportReview *review, const Pasteboard *pasteboard,
+                                       QWidget *parent)
+    : QWidget(parent), m_tag(tag), m_review(review), m_pasteboard(pasteboard)
 {
     setObjectName(QStringLiteral("reviewSection-") + tag);
     auto *layout = new QVBoxLayout(this);
@@ -235,7 +236,7 @@ void ReviewSectionBlock::showBuiltRows()
 void ReviewSectionBlock::insertRow(qsizetype index, const PreviewMedbit &medbit)
 {
     QVBoxLayout *chunk = chunkFor(index);
-    auto *row = new PreviewMedbitRow(medbit, chunk->parentWidget());
+    auto *row = new PreviewMedbitRow(medbit, m_pasteboard, chunk->parentWidget());
     const QString id = medbit.id;
     connect(row, &PreviewMedbitRow::updated, this,
             [this](const PreviewMedbit &changed) { m_review->updateMedbit(m_tag, changed); });

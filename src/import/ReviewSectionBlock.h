@@ -8,6 +8,7 @@
 
 class BusyIndicator;
 class DocumentImportReview;
+class Pasteboard;
 class PreviewMedbitRow;
 class QLabel;
 class QPushButton;
@@ -23,7 +24,9 @@ class ReviewSectionBlock final : public QWidget
     Q_OBJECT
 
 public:
-    ReviewSectionBlock(const QString &tag, DocumentImportReview *review, QWidget *parent = nullptr);
+    // The rows' texts paste what `pasteboard` reads.
+    ReviewSectionBlock(const QString &tag, DocumentImportReview *review, const Pasteboard *pasteboard,
+                       QWidget *parent = nullptr);
 
     QString tag() const { return m_tag; }
     void setSection(const TaggedPreviewMedbits &section);
@@ -51,6 +54,7 @@ private:
 
     QString m_tag;
     DocumentImportReview *m_review = nullptr;
+    const Pasteboard *m_pasteboard = nullptr;
     TaggedPreviewMedbits m_section;
     bool m_isCollapsed = false;
     QPushButton *m_header = nullptr;

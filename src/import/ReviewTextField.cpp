@@ -2,6 +2,7 @@
 
 #include "ReviewTextFieldAccessible.h"
 
+#include "clipboard/Pasteboard.h"
 #include "widgets/PlainTextEditor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,9 +15,17 @@ namespace
 
 constexpr int textFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
+PlainTextEditor::PastedText pastedTextOf(const Pasteboard *pasteboard)
+{
+    if (!pasteboard)
+        return {};
+    return [pasteboard](QClipboard::Mode mode) { return pasteboard->pastedText(mode); };
+}
+
 } // namespace
 
-ReviewTextField::ReviewTextField(const QString &accessibleName, QWidget *parent) : QWidget(parent)
+ReviewTextField::ReviewTextField(const QString &accessibleName, const Pasteboard *pasteboard, QWidget *parent)
+    : QWidget(parent), m_pasteboard(pasteboard)
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(&ReviewTextFieldAccessible::create), true);
     Q_UNUSED(accessibleInstalled);
@@ -156,7 +165,7 @@ QPlainTextEdit *ReviewTextField::openEditor()
 {
     if (m_editor)
         return m_editor;
-    m_editor = new PlainTextEditor(this);
+    m_editor = new PlainTextEditor(pastedTextOf(m_pasteboard), this);
     m_editor->setObjectName(QStringLiteral("fieldEditor"));
     m_editor->setAccessibleName(accessibleName());
     m_editor->setFont(font());

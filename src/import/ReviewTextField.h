@@ -6,17 +6,20 @@
 
 #include <optional>
 
+class Pasteboard;
+
 // A multi-line text of a review row that is edited in place. It paints its text, wrapped and as tall as
 // it needs, and becomes an editor only while the person works in it: a review of hundreds of entries then
 // holds one text editor instead of two per entry. Focus, a click or a key opens the editor; leaving it
 // closes it again. Every edit is reported at once with textEdited(). A screen reader reads and edits the
-// text through the field itself, without opening the editor.
+// text through the field itself, without opening the editor. Its editor pastes what the pasteboard reads.
 class ReviewTextField final : public QWidget
 {
     Q_OBJECT
 
 public:
-    ReviewTextField(const QString &accessibleName, QWidget *parent = nullptr);
+    // Without a pasteboard a paste reads the clipboard as Qt does.
+    ReviewTextField(const QString &accessibleName, const Pasteboard *pasteboard, QWidget *parent = nullptr);
 
     QString toPlainText() const { return m_text; }
     // Text set from outside: shown, never reported as an edit.
@@ -50,6 +53,7 @@ private:
     void remeasure();
     void announceText(const QString &before);
 
+    const Pasteboard *m_pasteboard = nullptr;
     QString m_text;
     QPointer<QPlainTextEdit> m_editor;
     mutable int m_measuredWidth = -1;

@@ -66,8 +66,9 @@ void setAccentColours(QPushButton *button)
 
 } // namespace
 
-SmartTimelinePreviewView::SmartTimelinePreviewView(DocumentImportManager *manager, MedbitStore *store, QWidget *parent)
-    : Sheet(parent), m_manager(manager), m_review(manager->review()), m_store(store),
+SmartTimelinePreviewView::SmartTimelinePreviewView(DocumentImportManager *manager, MedbitStore *store,
+                                                   const Pasteboard *pasteboard, QWidget *parent)
+    : Sheet(parent), m_manager(manager), m_review(manager->review()), m_store(store), m_pasteboard(pasteboard),
       m_saveAction(new ScreenAction(this)), m_rowBuilder(new QTimer(this))
 {
     setObjectName(QStringLiteral("smartTimelinePreviewView"));
@@ -337,7 +338,7 @@ void SmartTimelinePreviewView::refreshSections()
         }
         m_sections.clear();
         for (const TaggedPreviewMedbits &section : sections) {
-            auto *block = new ReviewSectionBlock(section.tag, m_review, m_sectionsBox);
+            auto *block = new ReviewSectionBlock(section.tag, m_review, m_pasteboard, m_sectionsBox);
             m_sectionsLayout->addWidget(block);
             m_sections.append(block);
         }

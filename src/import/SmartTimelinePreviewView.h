@@ -15,6 +15,7 @@ class BusyIndicator;
 class DocumentImportManager;
 class DocumentImportReview;
 class MedbitStore;
+class Pasteboard;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -35,7 +36,9 @@ class SmartTimelinePreviewView final : public Sheet
     Q_OBJECT
 
 public:
-    SmartTimelinePreviewView(DocumentImportManager *manager, MedbitStore *store, QWidget *parent = nullptr);
+    // The entries' texts paste what `pasteboard` reads.
+    SmartTimelinePreviewView(DocumentImportManager *manager, MedbitStore *store, const Pasteboard *pasteboard,
+                             QWidget *parent = nullptr);
 
     // The failure shown in red, if any.
     std::optional<QString> errorMessage() const { return m_errorMessage; }
@@ -67,6 +70,7 @@ private:
     DocumentImportManager *m_manager = nullptr;
     DocumentImportReview *m_review = nullptr;
     QPointer<MedbitStore> m_store;
+    const Pasteboard *m_pasteboard = nullptr;
     std::optional<QString> m_errorMessage;
     ScreenAction *m_saveAction = nullptr;
 

@@ -43,7 +43,8 @@ ContentView::ContentView(AuthManager *authManager, PatientStore *patientStore, P
       m_clipboardManager(new ClipboardManager(records->clipboards(), QString(), this)),
       m_importManager(new DocumentImportManager(QString(), this)),
       m_medbitStore(new MedbitStore(records->medbits(), QString(), this)),
-      m_imports(new ImportPresenter(m_importManager, m_medbitStore, this)), m_records(records)
+      m_imports(new ImportPresenter(m_importManager, m_medbitStore, m_clipboardManager->pasteboard(), this)),
+      m_records(records)
 {
     setObjectName(QStringLiteral("contentView"));
     m_timeline = new TimelineSection(m_medbitStore, m_clipboardManager, m_state, this);

@@ -38,7 +38,7 @@ private:
 
     void open(const PreviewMedbit &medbit)
     {
-        m_row = std::make_unique<PreviewMedbitRow>(medbit);
+        m_row = std::make_unique<PreviewMedbitRow>(medbit, nullptr);
         m_row->resize(520, 120);
         m_row->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_row.get()));

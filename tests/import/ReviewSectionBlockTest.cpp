@@ -36,7 +36,7 @@ private Q_SLOTS:
     void tabReachingAnUnbuiltRow_buildsTheRowsUpToIt_inOrder()
     {
         DocumentImportManager manager;
-        ReviewSectionBlock block(QStringLiteral("hx"), manager.review());
+        ReviewSectionBlock block(QStringLiteral("hx"), manager.review(), nullptr);
         block.resize(520, 400);
         block.show();
         QVERIFY(QTest::qWaitForWindowExposed(&block));

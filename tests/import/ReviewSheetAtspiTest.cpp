@@ -28,7 +28,7 @@ private Q_SLOTS:
         MedbitStore store;
         store.setPatientID(f.patientID(0));
         f.m_manager->importFiles({f.file("checkup.pdf")});
-        SmartTimelinePreviewView sheet(f.m_manager.get(), &store);
+        SmartTimelinePreviewView sheet(f.m_manager.get(), &store, nullptr);
         sheet.show();
         QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&sheet, "reviewTitle")->text(), QStringLiteral("Review Timeline"),
                                   f.deadlineMs);

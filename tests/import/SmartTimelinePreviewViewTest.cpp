@@ -159,7 +159,7 @@ private:
     void startImport(const QList<QUrl> &files)
     {
         f.m_manager->importFiles(files);
-        m_view = std::make_unique<SmartTimelinePreviewView>(f.m_manager.get(), m_store.get());
+        m_view = std::make_unique<SmartTimelinePreviewView>(f.m_manager.get(), m_store.get(), nullptr);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }

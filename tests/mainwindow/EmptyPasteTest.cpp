@@ -41,8 +41,9 @@ namespace
 enum class Editor { EntryText, ReviewText };
 enum class Form { NewEntry, Edit, Review };
 enum class Door { CtrlV, ShiftInsert, Menu, MiddleClick, Drop };
-// Where a paste goes: New Entry's text or date (a plain line edit), or the timeline's search.
-enum class Input { EntryText, EntryDate, SearchTimeline };
+// Where a paste goes: New Entry's text or date (a plain line edit), the timeline's search, or an entry's text in
+// the import review.
+enum class Input { EntryText, EntryDate, SearchTimeline, ReviewText };
 // What the clipboard, the selection or the drag holds.
 enum class Source { NoFormats, EmptyText, ImageOnly, Text };
 
@@ -239,6 +240,9 @@ private Q_SLOTS:
         QTest::newRow("entry text, clipboard, menu") << Input::EntryText << Door::Menu;
         QTest::newRow("Search Timeline, clipboard, menu") << Input::SearchTimeline << Door::Menu;
         QTest::newRow("entry date, clipboard, menu") << Input::EntryDate << Door::Menu;
+        QTest::newRow("review text, clipboard, Ctrl+V") << Input::ReviewText << Door::CtrlV;
+        QTest::newRow("review text, clipboard, menu") << Input::ReviewText << Door::Menu;
+        QTest::newRow("review text, selection, middle click") << Input::ReviewText << Door::MiddleClick;
     }
 
     // Another program takes the clipboard or the selection and never answers: each request for it holds the
@@ -273,9 +277,7 @@ private Q_SLOTS:
                 else if (clipboard)
                     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
                 else
-                    QTest::mouseClick(input == Input::EntryText ? static_cast<QPlainTextEdit *>(field)->viewport()
-                                                                : field,
-                                      Qt::MiddleButton, {}, QPoint(4, 4));
+                    QTest::mouseClick(viewportOf(field), Qt::MiddleButton, {}, QPoint(4, 4));
             }
             QCOMPARE(textOf(field), before);
             QCOMPARE(owner.requests(), change);
@@ -294,7 +296,7 @@ private:
             edit->setFocus();
             return edit;
         }
-        auto *field = new ReviewTextField(QStringLiteral("Entry"), m_editorWindow.get());
+        auto *field = new ReviewTextField(QStringLiteral("Entry"), nullptr, m_editorWindow.get());
         layout->addWidget(field);
         showActive(m_editorWindow.get());
         QTest::mouseClick(field, Qt::LeftButton);
@@ -309,7 +311,7 @@ private:
         openForm(form, edit);
     }
 
-    // The signed-in window, its entries loaded, with New Entry open for its text and date.
+    // The signed-in window, its entries loaded, with New Entry open for its text and date, or the review.
     void openInput(Input input, QWidget *&field)
     {
         if (input == Input::SearchTimeline) {
@@ -319,9 +321,16 @@ private:
             return;
         }
         QPlainTextEdit *edit = nullptr;
-        openLoadedForm(Form::NewEntry, edit);
+        openLoadedForm(input == Input::ReviewText ? Form::Review : Form::NewEntry, edit);
         field =
-            input == Input::EntryText ? static_cast<QWidget *>(edit) : child<QLineEdit>(edit->window(), "dateField");
+            input == Input::EntryDate ? static_cast<QWidget *>(child<QLineEdit>(edit->window(), "dateField")) : edit;
+    }
+
+    // Where a middle click into the field lands.
+    static QWidget *viewportOf(QWidget *field)
+    {
+        auto *edit = qobject_cast<QPlainTextEdit *>(field);
+        return edit ? edit->viewport() : field;
     }
 
     static QString textOf(QWidget *field)

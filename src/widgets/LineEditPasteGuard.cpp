@@ -17,6 +17,10 @@ LineEditPasteGuard::LineEditPasteGuard(PastedText pastedText, QObject *parent)
 
 bool LineEditPasteGuard::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every event of the program passes here: the few it takes are told by their type first.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease && type != QEvent::ContextMenu)
+        return false;
     auto *field = qobject_cast<QLineEdit *>(watched);
     // A disabled field still sees the mouse and the context menu here; Qt drops them after the filters.
     if (!field || field->metaObject() != &QLineEdit::staticMetaObject || field->isReadOnly() || !field->isEnabled())

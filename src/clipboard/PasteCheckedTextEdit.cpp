@@ -9,21 +9,10 @@
 
 #include <algorithm>
 
-namespace
-{
-
 // Read as it is now; an owner that failed to answer at this change is not asked again.
-PlainTextEditor::PastedText pastedTextOf(ClipboardManager *manager)
-{
-    if (!manager)
-        return {};
-    return [pasteboard = manager->pasteboard()](QClipboard::Mode mode) { return pasteboard->pastedText(mode); };
-}
-
-} // namespace
-
 PasteCheckedTextEdit::PasteCheckedTextEdit(ClipboardManager *manager, const QString &patientID, QWidget *parent)
-    : PlainTextEditor(pastedTextOf(manager), parent), m_manager(manager), m_patientID(patientID)
+    : PlainTextEditor(Pasteboard::pastedTextOf(manager ? manager->pasteboard() : nullptr), parent), m_manager(manager),
+      m_patientID(patientID)
 {
     PasteCheckedAccessible::install();
 }

@@ -116,6 +116,13 @@ std::optional<QString> Pasteboard::text(QClipboard::Mode mode) const
     return offersText(offered.types) ? std::optional(offered.text) : std::nullopt;
 }
 
+std::function<QString(QClipboard::Mode)> Pasteboard::pastedTextOf(const Pasteboard *pasteboard)
+{
+    if (!pasteboard)
+        return {};
+    return [pasteboard](QClipboard::Mode mode) { return pasteboard->pastedText(mode); };
+}
+
 QString Pasteboard::pastedText(QClipboard::Mode mode) const
 {
     return offer(mode).text;

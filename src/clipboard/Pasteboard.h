@@ -60,6 +60,9 @@ public:
     // What a paste of text takes from a buffer now, as QMimeData::text() makes it (files give their addresses);
     // empty when nothing.
     QString pastedText(QClipboard::Mode mode) const;
+    // pastedText() as a function, for the editors below this library that paste through it; null without a
+    // pasteboard. The pasteboard must outlive the function.
+    static std::function<QString(QClipboard::Mode)> pastedTextOf(const Pasteboard *pasteboard);
     // What the clipboard holds now; null when nothing. Valid until the clipboard changes or changes owner.
     const QMimeData *mimeData() const;
     // Replaces the clipboard's contents; the clipboard takes ownership of data.

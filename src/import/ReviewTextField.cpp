@@ -15,13 +15,6 @@ namespace
 
 constexpr int textFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
-PlainTextEditor::PastedText pastedTextOf(const Pasteboard *pasteboard)
-{
-    if (!pasteboard)
-        return {};
-    return [pasteboard](QClipboard::Mode mode) { return pasteboard->pastedText(mode); };
-}
-
 } // namespace
 
 ReviewTextField::ReviewTextField(const QString &accessibleName, const Pasteboard *pasteboard, QWidget *parent)
@@ -165,7 +158,7 @@ QPlainTextEdit *ReviewTextField::openEditor()
 {
     if (m_editor)
         return m_editor;
-    m_editor = new PlainTextEditor(pastedTextOf(m_pasteboard), this);
+    m_editor = new PlainTextEditor(Pasteboard::pastedTextOf(m_pasteboard), this);
     m_editor->setObjectName(QStringLiteral("fieldEditor"));
     m_editor->setAccessibleName(accessibleName());
     m_editor->setFont(font());

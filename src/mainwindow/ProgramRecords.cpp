@@ -14,8 +14,7 @@ ProgramRecords::ProgramRecords(const ClipboardSeams &clipboardSeams)
     : m_medbits(std::make_unique<MedbitLibrary>()), m_healthStoryWriter(std::make_unique<HealthStoryWriter>()),
       m_clipboards(std::make_unique<ClipboardHistories>(clipboardSeams)),
       m_askSessions(std::make_unique<AskSessions>(std::make_shared<AnswerStreamSource>())),
-      m_lineEditPastes(std::make_unique<LineEditPasteGuard>(
-          [pasteboard = m_clipboards->pasteboard()](QClipboard::Mode mode) { return pasteboard->pastedText(mode); }))
+      m_lineEditPastes(std::make_unique<LineEditPasteGuard>(Pasteboard::pastedTextOf(m_clipboards->pasteboard())))
 {
 }
 
